@@ -1,0 +1,82 @@
+#include "pdf/document.h"
+
+namespace pdf {
+namespace {
+void quiet(void*, const char*) {}
+}  // namespace
+
+Context::Context() : ctx_(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
+    if (!ctx_) throw Error("cannot create MuPDF context");
+    fz_set_warning_callback(ctx_, quiet, nullptr);
+    fz_set_error_callback(ctx_, quiet, nullptr);
+    bool failed = false;
+    fz_try(ctx_) { fz_register_document_handlers(ctx_); }
+    fz_catch(ctx_) { failed = true; }
+    if (failed) {
+        fz_drop_context(ctx_);
+        throw Error("cannot register document handlers");
+    }
+}
+
+Context::~Context() { fz_drop_context(ctx_); }
+
+Document::Document(std::shared_ptr<Context> ctx, fz_document* doc)
+    : ctx_(ctx), doc_(doc, DocDrop{std::move(ctx)}) {}
+
+Document Document::open(const std::string& path) {
+    auto ctx = std::make_shared<Context>();
+    fz_document* doc = nullptr;
+    const char* p = path.c_str();
+    guarded(ctx->get(), [&] { doc = fz_open_document(ctx->get(), p); });
+    Document d(ctx, doc);
+    if (fz_needs_password(ctx->get(), doc)) throw Error("document is encrypted");
+    return d;
+}
+
+Document Document::create() {
+    auto ctx = std::make_shared<Context>();
+    pdf_document* doc = nullptr;
+    guarded(ctx->get(), [&] { doc = pdf_create_document(ctx->get()); });
+    return Document(ctx, &doc->super);
+}
+
+int Document::page_count() const {
+    int n = 0;
+    guarded(ctx(), [&] { n = fz_count_pages(ctx(), doc()); });
+    return n;
+}
+
+Page Document::load_page(int index) const {
+    fz_page* page = nullptr;
+    guarded(ctx(), [&] { page = fz_load_page(ctx(), doc(), index); });
+    return Page(*this, page, index);
+}
+
+pdf_document* Document::pdf() const { return pdf_specifics(ctx(), doc()); }
+
+void Document::save(const std::string& path, const SaveOptions& options) const {
+    pdf_document* p = pdf();
+    if (!p) throw Error("not a PDF document");
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = options.garbage;
+    opts.do_clean = options.clean ? 1 : 0;
+    opts.do_sanitize = options.clean ? 1 : 0;
+    opts.do_compress = options.deflate ? 1 : 0;
+    opts.do_compress_images = options.deflate ? 1 : 0;
+    opts.do_compress_fonts = options.deflate ? 1 : 0;
+    const char* out = path.c_str();
+    guarded(ctx(), [&] { pdf_save_document(ctx(), p, out, &opts); });
+}
+
+Page::Page(Document doc, fz_page* page, int number)
+    : doc_(std::move(doc)), ctx_(doc_.context()), page_(page, PageDrop{ctx_}), number_(number) {}
+
+pdf_page* Page::pdf() const { return pdf_page_from_fz_page(ctx(), page()); }
+
+fz_rect Page::bounds() const {
+    fz_rect r{};
+    guarded(ctx(), [&] { r = fz_bound_page(ctx(), page()); });
+    return r;
+}
+
+}  // namespace pdf

@@ -1,0 +1,105 @@
+// RAII over MuPDF: a context per document, documents and pages that own their handles.
+// Every MuPDF failure becomes a pdf::Error at this boundary.
+#pragma once
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pdf {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Runs body (plain C calls only: no C++ exceptions, no objects with destructors) inside
+// fz_try, and turns a MuPDF error into pdf::Error after the try has been left.
+template <class Body>
+void guarded(fz_context* ctx, Body&& body) {
+    bool failed = false;
+    fz_try(ctx) { body(); }
+    fz_catch(ctx) { failed = true; }
+    if (failed) throw Error(fz_caught_message(ctx));
+}
+
+// One MuPDF context with the document handlers registered and its console chatter silenced.
+class Context {
+public:
+    Context();
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    fz_context* get() const { return ctx_; }
+
+private:
+    fz_context* ctx_;
+};
+
+// Options of Document::save; the defaults are the program's: garbage 4, clean, deflate.
+struct SaveOptions {
+    int garbage = 4;
+    bool clean = true;
+    bool deflate = true;
+};
+
+class Page;
+
+class Document {
+public:
+    // Opens the file; throws Error when MuPDF cannot, or when it needs a password.
+    static Document open(const std::string& path);
+    // A new empty PDF document.
+    static Document create();
+
+    int page_count() const;
+    Page load_page(int index) const;
+    // Writes the document to path; throws Error on failure.
+    void save(const std::string& path, const SaveOptions& options = {}) const;
+
+    fz_context* ctx() const { return ctx_->get(); }
+    fz_document* doc() const { return doc_.get(); }
+    // The PDF document, or null when the file is not a PDF.
+    pdf_document* pdf() const;
+    const std::shared_ptr<Context>& context() const { return ctx_; }
+
+private:
+    struct DocDrop {
+        std::shared_ptr<Context> ctx;
+        void operator()(fz_document* d) const { fz_drop_document(ctx->get(), d); }
+    };
+    Document(std::shared_ptr<Context> ctx, fz_document* doc);
+
+    std::shared_ptr<Context> ctx_;
+    std::shared_ptr<fz_document> doc_;
+    friend class Page;
+};
+
+class Page {
+public:
+    fz_context* ctx() const { return ctx_->get(); }
+    fz_page* page() const { return page_.get(); }
+    // The PDF page, or null when the document is not a PDF.
+    pdf_page* pdf() const;
+    // The page rectangle in page coordinates (origin top left, y down).
+    fz_rect bounds() const;
+    int number() const { return number_; }
+    const Document& document() const { return doc_; }
+
+private:
+    friend class Document;
+    struct PageDrop {
+        std::shared_ptr<Context> ctx;
+        void operator()(fz_page* p) const { fz_drop_page(ctx->get(), p); }
+    };
+    Page(Document doc, fz_page* page, int number);
+
+    Document doc_;
+    std::shared_ptr<Context> ctx_;
+    std::shared_ptr<fz_page> page_;
+    int number_;
+};
+
+}  // namespace pdf

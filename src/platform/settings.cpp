@@ -1,0 +1,46 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+void apply(const char* name, std::string& field) {
+    if (const char* v = std::getenv(name)) field = v;
+}
+
+const Settings* g_override = nullptr;
+
+}  // namespace
+
+Settings Settings::from_environment() {
+    Settings s;
+    apply("VELMO_WATERMARK", s.watermark);
+    apply("VELMO_PRODUCT_SITE", s.product_site);
+    apply("VELMO_DOWNLOAD_SITE", s.download_site);
+    apply("VELMO_CORPUS_SERVER", s.corpus_server);
+    apply("VELMO_BING_HOST", s.bing_host);
+    apply("VELMO_ALIBABA_HOST", s.alibaba_host);
+    apply("VELMO_GOOGLE_HOST", s.google_host);
+    apply("VELMO_GOOGLE_TKK", s.google_tkk);
+    apply("VELMO_BAIDU_HOST", s.baidu_host);
+    apply("VELMO_DEEPL_HOST", s.deepl_host);
+    apply("VELMO_TENCENT_CLOUD_HOST", s.tencent_cloud_host);
+    apply("VELMO_TENCENT_AI_HOST", s.tencent_ai_host);
+    apply("VELMO_TENCENT_WEB_HOST", s.tencent_web_host);
+    apply("VELMO_CA_BUNDLE", s.ca_bundle);
+    apply("VELMO_WORD_LIST", s.word_list);
+    apply("VELMO_ENCHANT_DICT", s.enchant_dict);
+    return s;
+}
+
+const Settings& settings() {
+    static const Settings from_env = Settings::from_environment();
+    return g_override ? *g_override : from_env;
+}
+
+ScopedSettings::ScopedSettings(Settings s) : value_(std::move(s)), previous_(g_override) { g_override = &value_; }
+
+ScopedSettings::~ScopedSettings() { g_override = previous_; }
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+TEST(Clock, NegativePauseFails) {
+    EXPECT_THROW(platform::sleep_seconds(-0.1), std::invalid_argument);
+    EXPECT_NO_THROW(platform::sleep_seconds(0));
+}
+
+TEST(Interrupt, SigintEndsASleepWithInterrupted) {
+    platform::install_interrupt_handler();
+    std::raise(SIGINT);
+    EXPECT_TRUE(platform::interrupt_pending());
+    EXPECT_THROW(platform::sleep_seconds(5), platform::Interrupted);
+    EXPECT_FALSE(platform::interrupt_pending());
+}
+
+TEST(MemoryConsole, ReadsScriptedLinesAndFailsAtTheEnd) {
+    platform::MemoryConsole console({"one"});
+    EXPECT_EQ(console.read_line("> "), "one");
+    EXPECT_THROW(console.read_line("> "), platform::EndOfInput);
+    EXPECT_EQ(console.output(), "> > ");
+}
