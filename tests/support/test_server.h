@@ -1,0 +1,63 @@
+// Loopback HTTP and HTTPS servers for tests (cpp-httplib on 127.0.0.1, a free port): each
+// request is recorded and answered by the handler the test installs for its method and path.
+#pragma once
+
+#include "platform/http.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;                 // without the query
+    std::string raw_query;            // exactly as sent, without "?"
+    platform::http::Pairs query;      // decoded, in the order sent
+    platform::http::Pairs headers;    // as received
+    std::string body;
+    // The first header of that name (case-insensitive), or "".
+    std::string header(const std::string& name) const;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    platform::http::Pairs headers;    // extra headers, e.g. Set-Cookie
+    double delay_seconds = 0;         // wait this long before answering (for read time-outs)
+};
+
+class TestServer {
+public:
+    enum class Tls { off, on };
+    explicit TestServer(Tls tls = Tls::off);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    using Handler = std::function<Reply(const RecordedRequest&)>;
+    // Answers METHOD PATH with the handler; anything unhandled gets 404.
+    void on(const std::string& method, const std::string& path, Handler handler);
+    // Shorthand for a fixed reply.
+    void on(const std::string& method, const std::string& path, Reply reply);
+
+    int port() const;
+    std::string host() const;   // "127.0.0.1:PORT", the form the host settings take
+    std::string url() const;    // "http://127.0.0.1:PORT" or "https://..."
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t request_count() const;
+
+    // The throw-away CA that signed the TLS servers' certificate (for Settings::ca_bundle).
+    static std::string ca_file();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testing_support
