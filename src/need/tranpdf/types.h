@@ -1,10 +1,15 @@
 // Values that pass between the steps of one page: the page's vertical rules and its blocks.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace need::tranpdf {
+
+// The user's term pairs, source term -> target term. Ordered by the source term's bytes, which
+// for UTF-8 is the order of code points.
+using Corpus = std::map<std::string, std::string>;
 
 // An exactly vertical line of a page's drawings: its x, the y of its upper end and its length,
 // in page coordinates (points, origin top left, y down).
