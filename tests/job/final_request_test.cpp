@@ -10,6 +10,14 @@ using testing_support::TestServer;
 
 namespace {
 
+Reply reply(int status, std::string body) {
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.content_type = "text/html";
+    return r;
+}
+
 platform::Settings download_site(const std::string& url) {
     platform::Settings s;
     s.download_site = url;
@@ -18,7 +26,7 @@ platform::Settings download_site(const std::string& url) {
 
 TEST(FinalRequest, SendsOneBareGetWithTheUserAgent) {
     TestServer server;
-    server.on("GET", "/", Reply{.status = 200, .body = std::string(1 << 20, 'x'), .content_type = "text/html"});
+    server.on("GET", "/", reply(200, std::string(1 << 20, 'x')));
     platform::ScopedSettings settings(download_site(server.url() + "/"));
     need::tranpdf::send_final_request();
     auto requests = server.requests();
@@ -40,7 +48,7 @@ TEST(FinalRequest, AnUnreachableOrFailingSiteIsSilent) {
     EXPECT_NO_THROW(need::tranpdf::send_final_request());
 
     TestServer server;
-    server.on("GET", "/", Reply{.status = 503, .body = "down", .content_type = "text/plain"});
+    server.on("GET", "/", reply(503, "down"));
     platform::ScopedSettings failing(download_site(server.url() + "/"));
     EXPECT_NO_THROW(need::tranpdf::send_final_request());
 }
