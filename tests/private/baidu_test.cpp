@@ -1,5 +1,4 @@
 #include "need/private/baidu.h"
-#include "need/private/service_reply.h"
 #include "platform/crypto.h"
 #include "private/client_test_support.h"
 
@@ -9,7 +8,6 @@
 #include <vector>
 
 using need::private_::baidu_translate;
-using need::private_::ServiceError;
 
 namespace {
 
@@ -122,31 +120,22 @@ TEST_F(Baidu, RepliesWithoutATranslationFail) {
     client_tests::OutputCapture output;
     for (const auto& [name, body] : cases) {
         answer(body);
-        try {
-            baidu_translate("text", kAppId, kSecret);
-            ADD_FAILURE() << name << ": no error";
-        } catch (const ServiceError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(message.find(kSecret), std::string::npos) << name;
-            EXPECT_EQ(message.find(kAppId), std::string::npos) << name;
-        }
+        const std::string message = client_tests::failure_message([] { baidu_translate("text", kAppId, kSecret); });
+        EXPECT_NE(message, "") << name;
+        EXPECT_EQ(message.find(kSecret), std::string::npos) << name;
+        EXPECT_EQ(message.find(kAppId), std::string::npos) << name;
     }
     EXPECT_EQ(output.take(), "");
     EXPECT_EQ(server.request_count(), cases.size());
 }
 
 TEST(BaiduUnreachable, FailsAfterThePauseWithoutTheCredentials) {
-    platform::Settings s;
-    s.baidu_host = client_tests::vanished_host();
-    platform::ScopedSettings settings(s);
+    platform::ScopedSettings settings(client_tests::pointing_nowhere(&platform::Settings::baidu_host));
     testing_support::FakeTime time;
-    try {
-        baidu_translate("text", kAppId, kSecret, 0.5);
-        ADD_FAILURE() << "no error";
-    } catch (const ServiceError& e) {
-        EXPECT_EQ(std::string(e.what()).find(kSecret), std::string::npos);
-        EXPECT_EQ(std::string(e.what()).find(kAppId), std::string::npos);
-    }
+    const std::string message = client_tests::failure_message([] { baidu_translate("text", kAppId, kSecret, 0.5); });
+    EXPECT_NE(message, "");
+    EXPECT_EQ(message.find(kSecret), std::string::npos);
+    EXPECT_EQ(message.find(kAppId), std::string::npos);
     EXPECT_EQ(time.sleeps, std::vector<double>{0.5});
 }
 

@@ -2,6 +2,7 @@
 // the settings pointing at it, and a fake clock.
 #pragma once
 
+#include "need/private/service_reply.h"
 #include "platform/settings.h"
 #include "support/fake_time.h"
 #include "support/test_server.h"
@@ -23,10 +24,24 @@ inline platform::Settings pointing_at(const testing_support::TestServer& server,
     return s;
 }
 
-// A host and port where nothing listens any more.
-inline std::string vanished_host() {
+// Default settings with the service's host set to one where nothing listens any more.
+inline platform::Settings pointing_nowhere(HostField host) {
+    platform::Settings s;
     testing_support::TestServer gone;
-    return gone.host();
+    s.*host = gone.host();
+    return s;
+}
+
+// The message of the ServiceError that `call` throws; a test failure when it throws none.
+template <class Call>
+std::string failure_message(Call call) {
+    try {
+        call();
+    } catch (const need::private_::ServiceError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no ServiceError";
+    return "";
 }
 
 // Answers every GET of one path with a fixed body and status.

@@ -1,5 +1,4 @@
 #include "need/private/deepl.h"
-#include "need/private/service_reply.h"
 #include "private/client_test_support.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +95,10 @@ TEST_F(Deepl, RepliesWithoutExactlyOneTranslationFail) {
     client_tests::OutputCapture output;
     for (const auto& [name, body] : cases) {
         answer(body);
-        try {
-            translator.translate("text", translator.AUTO, translator.ZH);
-            ADD_FAILURE() << name << ": no error";
-        } catch (const ServiceError& e) {
-            EXPECT_EQ(std::string(e.what()).find("0a1b2c3d"), std::string::npos) << name;
-        }
+        const std::string message =
+            client_tests::failure_message([&] { translator.translate("text", translator.AUTO, translator.ZH); });
+        EXPECT_NE(message, "") << name;
+        EXPECT_EQ(message.find("0a1b2c3d"), std::string::npos) << name;
     }
     EXPECT_EQ(output.take(), "");
     EXPECT_EQ(server.request_count(), cases.size());
@@ -114,25 +111,17 @@ TEST(DeeplTls, AnUntrustedCertificateFailsWithoutTheKey) {
     server.on("GET", kPath, reply);
     // Without the test CA the loopback certificate cannot be verified.
     platform::ScopedSettings settings(client_tests::pointing_at(server, &platform::Settings::deepl_host, false));
-    try {
-        DeeplTranslator(kKey).translate("text", "", "ZH");
-        ADD_FAILURE() << "no error";
-    } catch (const ServiceError& e) {
-        EXPECT_EQ(std::string(e.what()).find("0a1b2c3d"), std::string::npos);
-    }
+    const std::string message = client_tests::failure_message([] { DeeplTranslator(kKey).translate("text", "", "ZH"); });
+    EXPECT_NE(message, "");
+    EXPECT_EQ(message.find("0a1b2c3d"), std::string::npos);
     EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST(DeeplTls, AnUnreachableHostFailsWithoutTheKey) {
-    platform::Settings s;
-    s.deepl_host = client_tests::vanished_host();
-    platform::ScopedSettings settings(s);
-    try {
-        DeeplTranslator(kKey).translate("text", "", "ZH");
-        ADD_FAILURE() << "no error";
-    } catch (const ServiceError& e) {
-        EXPECT_EQ(std::string(e.what()).find("0a1b2c3d"), std::string::npos);
-    }
+    platform::ScopedSettings settings(client_tests::pointing_nowhere(&platform::Settings::deepl_host));
+    const std::string message = client_tests::failure_message([] { DeeplTranslator(kKey).translate("text", "", "ZH"); });
+    EXPECT_NE(message, "");
+    EXPECT_EQ(message.find("0a1b2c3d"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "need/private/google.h"
-#include "need/private/service_reply.h"
 #include "private/client_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using need::private_::google_translate;
@@ -141,9 +141,7 @@ TEST_F(Google, RepliesOfTheWrongShapeFail) {
 }
 
 TEST(GoogleUnreachable, FailsAfterThePause) {
-    platform::Settings s;
-    s.google_host = client_tests::vanished_host();
-    platform::ScopedSettings settings(s);
+    platform::ScopedSettings settings(client_tests::pointing_nowhere(&platform::Settings::google_host));
     testing_support::FakeTime time;
     EXPECT_THROW(google_translate("text", 0.1), ServiceError);
     EXPECT_EQ(time.sleeps, std::vector<double>{0.1});
