@@ -33,8 +33,11 @@ TEST_F(Deepl, AutoLeavesTheSourceLanguageOut) {
     const auto request = server.requests()[0];
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, kPath);
-    EXPECT_EQ(request.raw_query, "auth_key=" + kEscapedKey + "&text=Hello%2C+world&target_lang=ZH");
+    EXPECT_EQ(request.raw_query, "text=Hello%2C+world&target_lang=ZH");
     EXPECT_EQ(request.body, "");
+    // The key goes in the header only; the address carries no secret.
+    EXPECT_EQ(request.header("Authorization"), "DeepL-Auth-Key " + kKey);
+    EXPECT_EQ(request.raw_query.find(kEscapedKey), std::string::npos);
     EXPECT_EQ(translator.BASE_URL, "https://" + server.host() + "/v2");
     // DeepL has no pause of its own: the caller pauses.
     EXPECT_TRUE(time.sleeps.empty());
@@ -50,10 +53,10 @@ TEST_F(Deepl, SendsAGivenSourceLanguageBetweenTextAndTarget) {
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].raw_query, "auth_key=" + kEscapedKey + "&text=Hallo&source_lang=DE&target_lang=EN");
+    EXPECT_EQ(requests[0].raw_query, "text=Hallo&source_lang=DE&target_lang=EN");
     // The defaults: "Happy coding!" from an undetermined language into Italian.
-    EXPECT_EQ(requests[1].raw_query, "auth_key=" + kEscapedKey + "&text=Happy+coding%21&target_lang=IT");
-    EXPECT_EQ(requests[2].raw_query, "auth_key=" + kEscapedKey + "&text=&target_lang=IT");
+    EXPECT_EQ(requests[1].raw_query, "text=Happy+coding%21&target_lang=IT");
+    EXPECT_EQ(requests[2].raw_query, "text=&target_lang=IT");
 }
 
 TEST_F(Deepl, ConstantsNameTheirLanguages) {

@@ -12,7 +12,10 @@ std::string DeeplTranslator::translate(const std::string& text, const std::strin
                                        const std::string& target_lang) const {
     platform::http::Request request;
     request.url = BASE_URL + "/translate";
-    request.query = {{"auth_key", api_key_}, {"text", text}};
+    // The key travels in the Authorization header, never in the address, where servers and
+    // proxies log it; the service takes it there.
+    request.headers = {{"Authorization", "DeepL-Auth-Key " + api_key_}};
+    request.query = {{"text", text}};
     // A language without value is left out altogether, never sent empty.
     if (!source_lang.empty()) request.query.emplace_back("source_lang", source_lang);
     if (!target_lang.empty()) request.query.emplace_back("target_lang", target_lang);
