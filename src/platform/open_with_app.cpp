@@ -1,5 +1,7 @@
 #include "platform/open_with_app.h"
 
+#include "platform/wide_text.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -19,15 +21,6 @@ namespace {
 const std::function<void(const std::string&)>* g_override = nullptr;
 
 #ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) throw std::runtime_error("path is not UTF-8: " + utf8);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
 void start_app(const std::string& path) {
     const std::wstring wide = widen(path);
     const auto result = reinterpret_cast<INT_PTR>(
