@@ -77,13 +77,13 @@ class Bing : public WebServiceTest {
 protected:
     void serve_page(const PageParts& parts = {}) {
         server.on("GET", "/Translator",
-                  Reply{200, bing_page(parts), "text/html; charset=utf-8", {{"Set-Cookie", "MUID=3F2A; Path=/"}}});
+                  reply(200, bing_page(parts), "text/html; charset=utf-8", {{"Set-Cookie", "MUID=3F2A; Path=/"}}));
     }
 };
 
 TEST_F(Bing, TranslatesWithTheParametersOfThePage) {
     serve_page();
-    server.on("POST", "/ttranslatev3", Reply{200, bing_reply("神经网络很有用。")});
+    server.on("POST", "/ttranslatev3", reply(200, bing_reply("神经网络很有用。")));
 
     EXPECT_EQ(translators::bing("Neural networks are useful.", 0.3), "神经网络很有用。");
 
@@ -116,14 +116,14 @@ TEST_F(Bing, BlankTextGivesNothingWithoutARequest) {
 TEST_F(Bing, LongTextGoesInPiecesEachWithAFreshPage) {
     int pages = 0;
     server.on("GET", "/Translator", [&](const RecordedRequest&) {
+        const std::string n = std::to_string(++pages);
         PageParts p;
-        p.helper = "var params_AbusePreventionHelper = [17000000000" + std::to_string(++pages) + ",\"token-" +
-                   std::to_string(pages) + "\",3600000];";
-        return Reply{200, bing_page(p), "text/html"};
+        p.helper = "var params_AbusePreventionHelper = [17000000000" + n + ",\"token-" + n + "\",3600000];";
+        return reply(200, bing_page(p), "text/html");
     });
     int answers = 0;
     server.on("POST", "/ttranslatev3",
-              [&](const RecordedRequest&) { return Reply{200, bing_reply("[" + std::to_string(++answers) + "]")}; });
+              [&](const RecordedRequest&) { return reply(200, bing_reply("[" + std::to_string(++answers) + "]")); });
 
     // 990 characters up to the last full stop within the first 1000, then 1200 without any.
     const std::string first = "A." + repeat("é", 987) + ".";
@@ -160,16 +160,16 @@ TEST_F(Bing, FailuresOfThePageOrTheReplyAreErrors) {
     no_ig.ig = "";
     PageParts no_token;
     no_token.helper = "";
-    const Reply good_page{200, bing_page(), "text/html"};
-    const Reply good_answer{200, bing_reply("好")};
+    const Reply good_page = reply(200, bing_page(), "text/html");
+    const Reply good_answer = reply(200, bing_reply("好"));
     const Case cases[] = {
-        {"page without IG", Reply{200, bing_page(no_ig), "text/html"}, good_answer, 1},
-        {"page without token", Reply{200, bing_page(no_token), "text/html"}, good_answer, 1},
-        {"page with an error status", Reply{503, bing_page(), "text/html"}, good_answer, 1},
-        {"translation with status 500", good_page, Reply{500, "{}"}, 2},
-        {"reply that is not JSON", good_page, Reply{200, "<html>busy</html>", "text/html"}, 2},
-        {"reply of another shape", good_page, Reply{200, R"({"statusCode":205})"}, 2},
-        {"reply without a text", good_page, Reply{200, R"([{"translations":[{"to":"zh-Hans"}]}])"}, 2},
+        {"page without IG", reply(200, bing_page(no_ig), "text/html"), good_answer, 1},
+        {"page without token", reply(200, bing_page(no_token), "text/html"), good_answer, 1},
+        {"page with an error status", reply(503, bing_page(), "text/html"), good_answer, 1},
+        {"translation with status 500", good_page, reply(500, "{}"), 2},
+        {"reply that is not JSON", good_page, reply(200, "<html>busy</html>", "text/html"), 2},
+        {"reply of another shape", good_page, reply(200, R"({"statusCode":205})"), 2},
+        {"reply without a text", good_page, reply(200, R"([{"translations":[{"to":"zh-Hans"}]}])"), 2},
     };
     for (const Case& c : cases) {
         testing_support::TestServer local(testing_support::TestServer::Tls::on);
@@ -183,7 +183,7 @@ TEST_F(Bing, FailuresOfThePageOrTheReplyAreErrors) {
 
 TEST_F(Bing, NegativePauseFailsAfterTheRequest) {
     serve_page();
-    server.on("POST", "/ttranslatev3", Reply{200, bing_reply("好")});
+    server.on("POST", "/ttranslatev3", reply(200, bing_reply("好")));
     EXPECT_THROW(translators::bing("Some text.", -1), std::invalid_argument);
     EXPECT_EQ(server.request_count(), 2u);
 }

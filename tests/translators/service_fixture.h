@@ -40,6 +40,17 @@ protected:
     std::vector<std::size_t> requests_at_pause;  // how many requests the server had seen at each pause
 };
 
+// A reply of the loopback server.
+inline testing_support::Reply reply(int status, std::string body, std::string content_type = "application/json",
+                                    platform::http::Pairs headers = {}) {
+    testing_support::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.content_type = std::move(content_type);
+    r.headers = std::move(headers);
+    return r;
+}
+
 // A text of `n` copies of `unit` (code points, not bytes, when unit is one character).
 inline std::string repeat(const std::string& unit, std::size_t n) {
     std::string out;
