@@ -2,27 +2,11 @@
 
 #include "service_fixture.h"
 
-#include <nlohmann/json.hpp>
-
 using testing_support::RecordedRequest;
 using testing_support::Reply;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
-
-const std::string kHome = "<!DOCTYPE html><html><head><title>阿里翻译</title></head><body></body></html>";
-
-std::string csrf_reply(const std::string& header_name = "X-XSRF-TOKEN", const std::string& token = "c2f1-9a7e-token") {
-    return nlohmann::json{{"headerName", header_name}, {"token", token}, {"parameterName", "_csrf"}}.dump();
-}
-
-std::string text_reply(const std::string& translation) {
-    return nlohmann::json{{"success", true},
-                          {"httpStatusCode", 200},
-                          {"code", "OK"},
-                          {"data", {{"translateText", translation}, {"detectLanguage", "en"}}}}
-        .dump();
-}
 
 // The parts of a multipart/form-data body, name and value, in order.
 Fields form_parts(const RecordedRequest& r) {
@@ -52,18 +36,10 @@ Fields expected_form(const std::string& query, const std::string& token = "c2f1-
     return {{"query", query}, {"srcLang", "auto"}, {"tgtLang", "zh"}, {"_csrf", token}, {"domain", "general"}};
 }
 
-class Alibaba : public WebServiceTest {
-protected:
-    void serve_token(const std::string& body = csrf_reply()) {
-        server.on("GET", "/", reply(200, kHome, "text/html", {{"Set-Cookie", "cna=Qk9H; Path=/"}}));
-        server.on("GET", "/api/translate/csrftoken",
-                  reply(200, body, "application/json", {{"Set-Cookie", "XSRF-TOKEN=c2f1; Path=/"}}));
-    }
-};
+using Alibaba = WebServiceTest;
 
 TEST_F(Alibaba, TranslatesWithTheTokenOfTheSession) {
-    serve_token();
-    server.on("POST", "/api/translate/text", reply(200, text_reply("深度学习。")));
+    serve_alibaba(server, "深度学习。");
 
     EXPECT_EQ(translators::alibaba("Deep learning.", 0.2), "深度学习。");
 
@@ -83,8 +59,8 @@ TEST_F(Alibaba, TranslatesWithTheTokenOfTheSession) {
 }
 
 TEST_F(Alibaba, SendsTheTokenInTheHeaderTheServiceNames) {
-    serve_token(csrf_reply("X-CSRF-TOKEN", "other"));
-    server.on("POST", "/api/translate/text", reply(200, text_reply("好")));
+    serve_alibaba(server, "好");
+    server.on("GET", "/api/translate/csrftoken", reply(200, alibaba_csrf_reply("X-CSRF-TOKEN", "other")));
     EXPECT_EQ(translators::alibaba("Good", 0), "好");
     const auto posts = requests_to("POST", "/api/translate/text");
     ASSERT_EQ(posts.size(), 1u);
@@ -93,17 +69,17 @@ TEST_F(Alibaba, SendsTheTokenInTheHeaderTheServiceNames) {
 }
 
 TEST_F(Alibaba, BlankTextGivesNothingWithoutARequest) {
-    serve_token();
+    serve_alibaba(server, "好");
     EXPECT_EQ(translators::alibaba("  \r\n ", 0.2), "");
     EXPECT_EQ(server.request_count(), 0u);
     EXPECT_TRUE(time.sleeps.empty());
 }
 
 TEST_F(Alibaba, LongTextGoesInPiecesUnderOneToken) {
-    serve_token();
+    serve_alibaba(server, "");
     int answers = 0;
     server.on("POST", "/api/translate/text",
-              [&](const RecordedRequest&) { return reply(200, text_reply("<" + std::to_string(++answers) + ">")); });
+              [&](const RecordedRequest&) { return reply(200, alibaba_text_reply("<" + std::to_string(++answers) + ">")); });
 
     // The last full stop within the first 5000 characters ends the first piece.
     const std::string first = repeat("ü", 3000) + "." + repeat("b", 1500) + ".";
@@ -125,19 +101,19 @@ TEST_F(Alibaba, FailuresAreErrors) {
         Reply answer;
         std::size_t requests;
     };
-    const Reply good_token = reply(200, csrf_reply());
+    const Reply good_token = reply(200, alibaba_csrf_reply());
     const Case cases[] = {
-        {"token reply without a token", reply(200, R"({"headerName":"X-XSRF-TOKEN"})"), reply(200, text_reply("好")), 2},
-        {"token reply that is not JSON", reply(200, "<html></html>", "text/html"), reply(200, text_reply("好")), 2},
-        {"token with an error status", reply(500, csrf_reply()), reply(200, text_reply("好")), 2},
-        {"translation with status 500", good_token, reply(500, text_reply("好")), 3},
+        {"token reply without a token", reply(200, R"({"headerName":"X-XSRF-TOKEN"})"), reply(200, alibaba_text_reply("好")), 2},
+        {"token reply that is not JSON", reply(200, "<html></html>", "text/html"), reply(200, alibaba_text_reply("好")), 2},
+        {"token with an error status", reply(500, alibaba_csrf_reply()), reply(200, alibaba_text_reply("好")), 2},
+        {"translation with status 500", good_token, reply(500, alibaba_text_reply("好")), 3},
         {"translation that is not JSON", good_token, reply(200, "busy", "text/plain"), 3},
         {"translation without a text", good_token, reply(200, R"({"success":false,"code":"ERROR"})"), 3},
     };
     for (const Case& c : cases) {
         testing_support::TestServer local(testing_support::TestServer::Tls::on);
         platform::ScopedSettings here(pointing_at(local));
-        local.on("GET", "/", reply(200, kHome, "text/html"));
+        local.on("GET", "/", reply(200, alibaba_home, "text/html"));
         local.on("GET", "/api/translate/csrftoken", c.token);
         local.on("POST", "/api/translate/text", c.answer);
         EXPECT_THROW(translators::alibaba("Some text.", 0), std::exception) << c.what;
@@ -154,9 +130,9 @@ TEST_F(Alibaba, RefusesAHeaderFromTheReplyThatWouldInjectHeaders) {
          }) {
         testing_support::TestServer local(testing_support::TestServer::Tls::on);
         platform::ScopedSettings here(pointing_at(local));
-        local.on("GET", "/", reply(200, kHome, "text/html"));
-        local.on("GET", "/api/translate/csrftoken", reply(200, csrf_reply(name, token)));
-        local.on("POST", "/api/translate/text", reply(200, text_reply("好")));
+        local.on("GET", "/", reply(200, alibaba_home, "text/html"));
+        local.on("GET", "/api/translate/csrftoken", reply(200, alibaba_csrf_reply(name, token)));
+        local.on("POST", "/api/translate/text", reply(200, alibaba_text_reply("好")));
         EXPECT_THROW(translators::alibaba("Some text.", 0), std::exception) << name;
         EXPECT_EQ(local.request_count(), 2u) << "no translation request may go out";
     }

@@ -5,40 +5,10 @@
 #include "platform/http.h"
 #include "service_fixture.h"
 
-#include <nlohmann/json.hpp>
-
 using testing_support::RecordedRequest;
 using testing_support::Reply;
 
 namespace {
-
-struct PageParts {
-    std::string ig = "8A1F3C0E9B7D4E2FA65C1D0B3E7F9A21";
-    std::string iid_element = R"(<div id="tta_outGDCont" class="tta_outCont" data-iid="translator.5023">)";
-    std::string helper = R"(var params_AbusePreventionHelper = [1700000000000,"kR8sCq-TOKEN_a1",3600000];)";
-};
-
-// A translator page shaped like the service's: IG inside the page's _G object, the output
-// element carrying data-iid, the abuse-prevention array in a script.
-std::string bing_page(const PageParts& p = {}) {
-    return R"(<!DOCTYPE html><html lang="zh"><head><meta charset="utf-8" /><title>必应翻译</title>)"
-           R"(<script type="text/javascript">//<![CDATA[
-_G={Region:"CN",Lang:"zh-CN",ST:(typeof si_ST!=='undefined'?si_ST:new Date),Mkt:"zh-CN",RTL:false,)" +
-           (p.ig.empty() ? std::string() : "IG:\"" + p.ig + "\",") +
-           R"(EventID:"65a1b2c3d4",V:"web",P:"SERP"};//]]></script></head><body>
-<div id="tta_leftPane"><textarea id="tta_input_ta" class="tta_text"></textarea></div>)" +
-           p.iid_element + R"(<div id="tta_output_ta"></div></div>
-<script type="text/javascript">//<![CDATA[
-var curUrl="https:\/\/cn.bing.com\/translator";)" +
-           p.helper + R"(var IsEdge=false;
-//]]></script></body></html>)";
-}
-
-std::string bing_reply(const std::string& translation) {
-    return nlohmann::json::array({{{"detectedLanguage", {{"language", "en"}, {"score", 1.0}}},
-                                   {"translations", nlohmann::json::array({{{"text", translation}, {"to", "zh-Hans"}}})}}})
-        .dump();
-}
 
 TEST(BingPage, ReadsNewerAndOlderPages) {
     const auto newer = translators::read_bing_page(bing_page());
@@ -47,7 +17,7 @@ TEST(BingPage, ReadsNewerAndOlderPages) {
     EXPECT_EQ(newer.key, "1700000000000");
     EXPECT_EQ(newer.token, "kR8sCq-TOKEN_a1");
 
-    PageParts old;
+    BingPageParts old;
     old.iid_element = R"(<div class="rich_tta" id="rich_tta" data-iid="translator.5028">)";
     old.helper = R"(var params_RichTranslateHelper = [1600000000000, "old-token", 900000, true, null];)";
     const auto older = translators::read_bing_page(bing_page(old));
@@ -57,33 +27,26 @@ TEST(BingPage, ReadsNewerAndOlderPages) {
 }
 
 TEST(BingPage, RefusesPagesWithoutWhatTheRequestNeeds) {
-    PageParts no_ig;
+    BingPageParts no_ig;
     no_ig.ig = "";
-    PageParts no_iid;
+    BingPageParts no_iid;
     no_iid.iid_element = R"(<div id="tta_outGDCont">)";
-    PageParts other_id;
+    BingPageParts other_id;
     other_id.iid_element = R"(<div id="tta_out" data-iid="translator.5023">)";
-    PageParts no_helper;
+    BingPageParts no_helper;
     no_helper.helper = "";
-    PageParts short_helper;
+    BingPageParts short_helper;
     short_helper.helper = "var params_AbusePreventionHelper = [1700000000000];";
-    PageParts broken_helper;
+    BingPageParts broken_helper;
     broken_helper.helper = "var params_AbusePreventionHelper = [1700000000000,\"tok";
-    for (const PageParts& p : {no_ig, no_iid, other_id, no_helper, short_helper, broken_helper})
+    for (const BingPageParts& p : {no_ig, no_iid, other_id, no_helper, short_helper, broken_helper})
         EXPECT_THROW(translators::read_bing_page(bing_page(p)), translators::Error) << bing_page(p);
 }
 
-class Bing : public WebServiceTest {
-protected:
-    void serve_page(const PageParts& parts = {}) {
-        server.on("GET", "/Translator",
-                  reply(200, bing_page(parts), "text/html; charset=utf-8", {{"Set-Cookie", "MUID=3F2A; Path=/"}}));
-    }
-};
+using Bing = WebServiceTest;
 
 TEST_F(Bing, TranslatesWithTheParametersOfThePage) {
-    serve_page();
-    server.on("POST", "/ttranslatev3", reply(200, bing_reply("神经网络很有用。")));
+    serve_bing(server, "神经网络很有用。");
 
     EXPECT_EQ(translators::bing("Neural networks are useful.", 0.3), "神经网络很有用。");
 
@@ -107,7 +70,7 @@ TEST_F(Bing, TranslatesWithTheParametersOfThePage) {
 }
 
 TEST_F(Bing, BlankTextGivesNothingWithoutARequest) {
-    serve_page();
+    serve_bing(server, "好");
     EXPECT_EQ(translators::bing(" \n\t\u3000", 0.3), "");
     EXPECT_EQ(server.request_count(), 0u);
     EXPECT_TRUE(time.sleeps.empty());
@@ -117,7 +80,7 @@ TEST_F(Bing, LongTextGoesInPiecesEachWithAFreshPage) {
     int pages = 0;
     server.on("GET", "/Translator", [&](const RecordedRequest&) {
         const std::string n = std::to_string(++pages);
-        PageParts p;
+        BingPageParts p;
         p.helper = "var params_AbusePreventionHelper = [17000000000" + n + ",\"token-" + n + "\",3600000];";
         return reply(200, bing_page(p), "text/html");
     });
@@ -156,9 +119,9 @@ TEST_F(Bing, FailuresOfThePageOrTheReplyAreErrors) {
         Reply answer;
         std::size_t requests;
     };
-    PageParts no_ig;
+    BingPageParts no_ig;
     no_ig.ig = "";
-    PageParts no_token;
+    BingPageParts no_token;
     no_token.helper = "";
     const Reply good_page = reply(200, bing_page(), "text/html");
     const Reply good_answer = reply(200, bing_reply("好"));
@@ -182,8 +145,7 @@ TEST_F(Bing, FailuresOfThePageOrTheReplyAreErrors) {
 }
 
 TEST_F(Bing, NegativePauseFailsAfterTheRequest) {
-    serve_page();
-    server.on("POST", "/ttranslatev3", reply(200, bing_reply("好")));
+    serve_bing(server, "好");
     EXPECT_THROW(translators::bing("Some text.", -1), std::invalid_argument);
     EXPECT_EQ(server.request_count(), 2u);
 }

@@ -5,12 +5,15 @@
 #include "platform/settings.h"
 #include "support/fake_time.h"
 #include "support/test_server.h"
+#include "support/translator_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace translator_pages;
 
 class WebServiceTest : public testing::Test {
 protected:
@@ -39,17 +42,6 @@ protected:
     testing_support::FakeTime time;
     std::vector<std::size_t> requests_at_pause;  // how many requests the server had seen at each pause
 };
-
-// A reply of the loopback server.
-inline testing_support::Reply reply(int status, std::string body, std::string content_type = "application/json",
-                                    platform::http::Pairs headers = {}) {
-    testing_support::Reply r;
-    r.status = status;
-    r.body = std::move(body);
-    r.content_type = std::move(content_type);
-    r.headers = std::move(headers);
-    return r;
-}
 
 // A text of `n` copies of `unit` (code points, not bytes, when unit is one character).
 inline std::string repeat(const std::string& unit, std::size_t n) {
