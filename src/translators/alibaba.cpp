@@ -1,6 +1,5 @@
 #include "translators/alibaba.h"
 
-#include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/settings.h"
 #include "translators/error.h"
@@ -69,13 +68,9 @@ std::string alibaba(const std::string& text, double sleep_seconds) {
     const std::string site = "https://" + platform::settings().alibaba_host;
     http::Session session;
     const Csrf csrf = fetch_csrf(session, site);
-    std::string result;
-    for (const std::string& piece : cut_into_pieces(text, kMaxCharacters)) {
-        if (is_blank(piece)) continue;
-        result += translate_piece(session, site, csrf, piece);
-        platform::sleep_seconds(sleep_seconds);
-    }
-    return result;
+    return translate_in_pieces(text, kMaxCharacters, sleep_seconds, [&](const std::string& piece) {
+        return translate_piece(session, site, csrf, piece);
+    });
 }
 
 }  // namespace translators

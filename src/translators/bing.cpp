@@ -1,6 +1,5 @@
 #include "translators/bing.h"
 
-#include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/settings.h"
 #include "translators/bing_page.h"
@@ -49,16 +48,10 @@ std::string translate_piece(http::Session& session, const std::string& site, con
 }  // namespace
 
 std::string bing(const std::string& text, double sleep_seconds) {
-    if (is_blank(text)) return "";
     const std::string site = "https://" + platform::settings().bing_host;
     http::Session session;
-    std::string result;
-    for (const std::string& piece : cut_into_pieces(text, kMaxCharacters)) {
-        if (is_blank(piece)) continue;
-        result += translate_piece(session, site, piece);
-        platform::sleep_seconds(sleep_seconds);
-    }
-    return result;
+    return translate_in_pieces(text, kMaxCharacters, sleep_seconds,
+                               [&](const std::string& piece) { return translate_piece(session, site, piece); });
 }
 
 }  // namespace translators

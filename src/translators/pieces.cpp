@@ -1,5 +1,6 @@
 #include "translators/pieces.h"
 
+#include "platform/clock.h"
 #include "text/utf8.h"
 
 #include <unicode/uchar.h>
@@ -25,6 +26,18 @@ std::vector<std::string> cut_into_pieces(const std::string& text, std::size_t li
     }
     pieces.push_back(text::to_utf8(rest));
     return pieces;
+}
+
+std::string translate_in_pieces(const std::string& text, std::size_t limit, double sleep_seconds,
+                                const std::function<std::string(const std::string& piece)>& translate_one) {
+    std::string result;
+    if (is_blank(text)) return result;
+    for (const std::string& piece : cut_into_pieces(text, limit)) {
+        if (is_blank(piece)) continue;
+        result += translate_one(piece);
+        platform::sleep_seconds(sleep_seconds);
+    }
+    return result;
 }
 
 }  // namespace translators

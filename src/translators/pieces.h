@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,10 @@ bool is_blank(const std::string& text);
 // Cuts a text into pieces of at most `limit` characters: each cut comes after the last "."
 // within the limit, or at the limit when there is none. A text within the limit is one piece.
 std::vector<std::string> cut_into_pieces(const std::string& text, std::size_t limit);
+
+// Translates a text of any length with one request per piece (`translate_one`), pausing
+// `sleep_seconds` after each, and joins the translations. Blank texts and pieces are not sent.
+std::string translate_in_pieces(const std::string& text, std::size_t limit, double sleep_seconds,
+                                const std::function<std::string(const std::string& piece)>& translate_one);
 
 }  // namespace translators

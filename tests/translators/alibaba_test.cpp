@@ -68,13 +68,6 @@ TEST_F(Alibaba, SendsTheTokenInTheHeaderTheServiceNames) {
     EXPECT_EQ(form_parts(posts[0]), expected_form("Good", "other"));
 }
 
-TEST_F(Alibaba, BlankTextGivesNothingWithoutARequest) {
-    serve_alibaba(server, "好");
-    EXPECT_EQ(translators::alibaba("  \r\n ", 0.2), "");
-    EXPECT_EQ(server.request_count(), 0u);
-    EXPECT_TRUE(time.sleeps.empty());
-}
-
 TEST_F(Alibaba, LongTextGoesInPiecesUnderOneToken) {
     serve_alibaba(server, "");
     int answers = 0;

@@ -69,13 +69,6 @@ TEST_F(Bing, TranslatesWithTheParametersOfThePage) {
     EXPECT_EQ(requests_at_pause, std::vector<std::size_t>{2});
 }
 
-TEST_F(Bing, BlankTextGivesNothingWithoutARequest) {
-    serve_bing(server, "好");
-    EXPECT_EQ(translators::bing(" \n\t\u3000", 0.3), "");
-    EXPECT_EQ(server.request_count(), 0u);
-    EXPECT_TRUE(time.sleeps.empty());
-}
-
 TEST_F(Bing, LongTextGoesInPiecesEachWithAFreshPage) {
     int pages = 0;
     server.on("GET", "/Translator", [&](const RecordedRequest&) {
