@@ -1,10 +1,12 @@
 #include "pdf/textbox.h"
 
 #include "pdf/content.h"
+#include "pdf/font_subset.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace pdf {
 namespace {
@@ -18,6 +20,51 @@ void append_hex(std::string& out, unsigned value, int digits) {
     out += buf;
 }
 
+// A ToUnicode CMap that maps each glyph id to the character it was written for.
+std::string to_unicode_cmap(const std::map<int, char32_t>& written) {
+    std::string out =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<int, char32_t>> entries;
+    for (const auto& [gid, c] : written) {
+        if (gid != 0) entries.emplace_back(gid, c);  // the missing-glyph box stands for no character
+    }
+    for (size_t start = 0; start < entries.size(); start += 100) {
+        size_t end = std::min(entries.size(), start + 100);
+        out += std::to_string(end - start) + " beginbfchar\n";
+        for (size_t k = start; k < end; ++k) {
+            out += "<";
+            append_hex(out, static_cast<unsigned>(entries[k].first), 4);
+            out += "> <";
+            char32_t c = entries[k].second;
+            if (c >= 0x10000) {
+                append_hex(out, 0xD800 + ((c - 0x10000) >> 10), 4);
+                append_hex(out, 0xDC00 + ((c - 0x10000) & 0x3FF), 4);
+            } else {
+                append_hex(out, static_cast<unsigned>(c), 4);
+            }
+            out += ">\n";
+        }
+        out += "endbfchar\n";
+    }
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
+// Replaces the data of a stream object with bytes, uncompressed (saving compresses it).
+void replace_stream(fz_context* ctx, pdf_document* doc, pdf_obj* stream, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    guarded(ctx, [&] {
+        fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data), size);
+        fz_try(ctx) { pdf_update_stream(ctx, doc, stream, buf, 0); }
+        fz_always(ctx) { fz_drop_buffer(ctx, buf); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+}
+
 }  // namespace
 
 Typesetter::Typesetter(Document doc, std::string font_file) : doc_(std::move(doc)), font_file_(std::move(font_file)) {}
@@ -28,18 +75,28 @@ Typesetter::~Typesetter() {
     pdf_drop_obj(ctx, font_ref_);
     fz_drop_font(ctx, helv_);
     fz_drop_font(ctx, font_);
+    fz_drop_buffer(ctx, font_data_);
 }
 
 void Typesetter::load_fonts() {
     if (font_) return;
     fz_context* ctx = doc_.ctx();
     const char* path = font_file_.c_str();
+    fz_buffer* data = nullptr;
     fz_font* font = nullptr;
     try {
-        guarded(ctx, [&] { font = fz_new_font_from_file(ctx, nullptr, path, 0, 0); });
+        guarded(ctx, [&] {
+            data = fz_read_file(ctx, path);
+            fz_try(ctx) { font = fz_new_font_from_buffer(ctx, nullptr, data, 0, 0); }
+            fz_catch(ctx) {
+                fz_drop_buffer(ctx, data);
+                fz_rethrow(ctx);
+            }
+        });
     } catch (const Error& e) {
         throw Error("cannot load font file " + font_file_ + ": " + e.what());
     }
+    font_data_ = data;
     font_ = font;
     guarded(ctx, [&] {
         helv_ = fz_new_base14_font(ctx, "Helvetica");
@@ -111,6 +168,35 @@ const Typesetter::Glyph& Typesetter::glyph(char32_t c) {
     return glyphs_.emplace(c, g).first->second;
 }
 
+void Typesetter::finish() {
+    if (!font_ref_ || written_.empty()) return;
+    fz_context* ctx = doc_.ctx();
+    pdf_document* doc = doc_.pdf();
+
+    std::set<int> glyph_ids;
+    std::set<char32_t> unicodes;
+    for (const auto& [gid, c] : written_) {
+        glyph_ids.insert(gid);
+        unicodes.insert(c);
+    }
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    guarded(ctx, [&] { size = fz_buffer_storage(ctx, font_data_, &data); });
+    std::string subset = subset_truetype(std::string_view(reinterpret_cast<const char*>(data), size), glyph_ids, unicodes);
+
+    pdf_obj* to_unicode = nullptr;
+    pdf_obj* font_file = nullptr;
+    guarded(ctx, [&] {
+        to_unicode = pdf_dict_get(ctx, font_ref_, PDF_NAME(ToUnicode));
+        pdf_obj* cid_font = pdf_array_get(ctx, pdf_dict_get(ctx, font_ref_, PDF_NAME(DescendantFonts)), 0);
+        font_file = pdf_dict_get(ctx, pdf_dict_get(ctx, cid_font, PDF_NAME(FontDescriptor)), PDF_NAME(FontFile2));
+    });
+    if (!to_unicode || !font_file) throw Error("the embedded font is not as written");
+    replace_stream(ctx, doc, to_unicode, to_unicode_cmap(written_));
+    replace_stream(ctx, doc, font_file, subset);
+    guarded(ctx, [&] { pdf_dict_put_int(ctx, font_file, PDF_NAME(Length1), static_cast<int64_t>(subset.size())); });
+}
+
 double Typesetter::insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
                                   double lineheight, Align align) {
     if (text.empty()) throw Error("no text to insert");
@@ -163,7 +249,9 @@ std::string Typesetter::content(const Page& page, fz_rect rect, const std::vecto
             }
             out += "<";
             for (; i < line.text.size() && glyph(line.text[i]).fallback == fallback; ++i) {
-                append_hex(out, static_cast<unsigned>(glyph(line.text[i]).code), fallback ? 2 : 4);
+                int code = glyph(line.text[i]).code;
+                if (!fallback) written_.emplace(code, line.text[i]);
+                append_hex(out, static_cast<unsigned>(code), fallback ? 2 : 4);
             }
             out += "> Tj\n";
         }

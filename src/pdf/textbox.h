@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     double insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
                           double lineheight = 1.2, Align align = Align::left);
 
+    // Makes the embedded font hold only the glyphs written so far, with a ToUnicode map of
+    // exactly the characters they were written for. Call before saving; the document is
+    // complete (with the whole font) without it. Throws Error when the font cannot be subset.
+    void finish();
+
 private:
     struct Glyph {
         bool fallback = false;  // set in Helvetica rather than the font file
@@ -46,6 +52,7 @@ private:
 
     Document doc_;
     std::string font_file_;
+    fz_buffer* font_data_ = nullptr;
     fz_font* font_ = nullptr;
     fz_font* helv_ = nullptr;
     pdf_obj* font_ref_ = nullptr;
@@ -53,6 +60,7 @@ private:
     double ascender_ = 0;
     double descender_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::map<int, char32_t> written_;  // glyph id -> the character it was first written for
 };
 
 }  // namespace pdf

@@ -104,6 +104,15 @@ public:
           setter_(doc, options.font_file),
           start_page_(options.start_page) {}
 
+    // The embedded font cut down to what the pages use. Should that fail, the document keeps
+    // the whole font and is complete all the same.
+    void finish() {
+        try {
+            setter_.finish();
+        } catch (const pdf::Error&) {
+        }
+    }
+
     void page(int page_num, int i, const PageAnalyser& analyse) {
         platform::check_interrupt();
         pdf::Page cur_page = doc_.load_page(page_num);
@@ -186,6 +195,7 @@ void translate_pages(const pdf::Document& cur_pdf, const PageAnalyser& analyse, 
             console.write_line(kPageFailureMessage);
         }
     }
+    loop.finish();
 }
 
 }  // namespace need::tranpdf
