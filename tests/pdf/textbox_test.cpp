@@ -3,6 +3,7 @@
 #include "pdf/textbox.h"
 #include "support/files.h"
 #include "support/page_text.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,7 @@ bool qpdf_check(const std::filesystem::path& path) {
     return std::system(cmd.c_str()) == 0;
 }
 
-std::string utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8(const std::u32string& s) { return text::to_utf8(s); }
 
 // Lines of a text broken with every character one unit wide.
 std::vector<std::u32string> lines_of(std::u32string_view text, double width) {

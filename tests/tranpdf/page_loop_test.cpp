@@ -2,6 +2,7 @@
 #include "platform/interrupt.h"
 #include "support/files.h"
 #include "support/page_text.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,7 @@ std::u32string han(size_t n) {
     return out;
 }
 
-std::string utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8(const std::u32string& s) { return text::to_utf8(s); }
 
 PageBlock block(double x0, double y0, double x1, double y1, std::string text, int words) {
     return {{x0, y0, x1, y1}, std::move(text), words};
