@@ -75,7 +75,9 @@ enum Part { analysis, redaction, typesetting };
 void BM_Part(benchmark::State& state) {
     Part part = static_cast<Part>(state.range(0));
     count_word1("warm up the word list");
+    int blocks = 0;
     for (auto _ : state) {
+        blocks = 0;
         state.PauseTiming();
         auto doc = pdf::Document::open(kPaper);
         pdf::Typesetter setter(doc, kFont);
@@ -88,6 +90,7 @@ void BM_Part(benchmark::State& state) {
             if (part == analysis) state.PauseTiming();
             for (const auto& b : a.page_blocks) {
                 if (b.words <= 3) continue;
+                ++blocks;
                 if (part == redaction) state.ResumeTiming();
                 pdf::redact_rect(page, rect_of(b));
                 if (part == redaction) state.PauseTiming();
@@ -99,6 +102,7 @@ void BM_Part(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    state.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_Part)->Arg(analysis)->Arg(redaction)->Arg(typesetting)->Unit(benchmark::kMillisecond)->Iterations(3);
 
