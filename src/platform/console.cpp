@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/interrupt.h"
+#include "platform/wide_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,10 +49,7 @@ std::string read_console_line_w() {
         if (ch == 26 && line.empty()) throw EndOfInput();  // Ctrl+Z
         line.push_back(ch);
     }
-    int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    return narrow(line);
 }
 }  // namespace
 #endif
