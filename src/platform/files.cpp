@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/wide_text.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -11,9 +13,7 @@ namespace {
 
 std::FILE* open_utf8(const std::string& path, const char* mode) {
 #ifdef _WIN32
-    std::wstring wide = fs_path(path).wstring();
-    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(wide.c_str(), wmode.c_str());
+    return _wfopen(widen(path).c_str(), widen(mode).c_str());
 #else
     return std::fopen(path.c_str(), mode);
 #endif
