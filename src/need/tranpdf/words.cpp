@@ -1,0 +1,122 @@
+#include "need/tranpdf/words.h"
+
+#include "platform/settings.h"
+#include "text/pyparse.h"
+#include "text/utf8.h"
+
+#include <unicode/uchar.h>
+
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace need::tranpdf {
+namespace {
+
+// Every occurrence of `from` replaced in one left-to-right pass; what is put in is not rescanned.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = s.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+// The token with its first character replaced by its simple lower-case mapping.
+std::string lower_first(const std::u32string& token) {
+    std::u32string t = token;
+    t[0] = static_cast<char32_t>(u_tolower(static_cast<UChar32>(t[0])));
+    return text::to_utf8(t);
+}
+
+}  // namespace
+
+Spell::Spell(std::vector<std::string> words) {
+    for (auto& w : words) {
+        if (w.empty()) continue;
+        longest_ = std::max(longest_, text::length(w));
+        words_.insert(std::move(w));
+    }
+}
+
+Spell Spell::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open the word list " + path);
+    std::vector<std::string> words;
+    std::size_t line_no = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!text::is_valid_utf8(line))
+            throw std::runtime_error("the word list " + path + " is not UTF-8 (line " + std::to_string(line_no) + ")");
+        words.push_back(std::move(line));
+    }
+    if (in.bad()) throw std::runtime_error("cannot read the word list " + path);
+    return Spell(std::move(words));
+}
+
+std::set<std::string> Spell::known(const std::vector<std::string>& tokens) const {
+    std::set<std::string> out;
+    for (const auto& t : tokens)
+        if (words_.count(t) || text::length(t) > longest_ + 3) out.insert(t);
+    return out;
+}
+
+const Spell& spell() {
+    static std::optional<Spell> loaded;
+    static std::mutex m;
+    std::lock_guard lock(m);
+    if (!loaded) loaded = Spell::load(platform::settings().word_list);
+    return *loaded;
+}
+
+int count_word1(std::string_view text, const Spell& checker) {
+    std::string s = replace_all(text, "\n", " ");
+    s = replace_all(s, "- ", "");
+    s = replace_all(s, ".", "");
+    s = replace_all(s, ",", "");
+
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = s.find(' ', start);
+        const std::string_view token = std::string_view(s).substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        if (!is_number(token)) {
+            const std::u32string cps = text::to_u32(token);
+            if (cps.size() > 1) tokens.push_back(lower_first(cps));
+        }
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+    return static_cast<int>(checker.known(tokens).size());
+}
+
+int count_word1(std::string_view text) { return count_word1(text, spell()); }
+
+bool is_number(std::string_view s) {
+    if (text::parse_float(s)) return true;
+    try {
+        const std::u32string cps = text::to_u32(s);
+        return cps.size() == 1 && u_getNumericValue(static_cast<UChar32>(cps[0])) != U_NO_NUMERIC_VALUE;
+    } catch (const text::DecodeError&) {
+        return false;
+    }
+}
+
+int panduan(const std::vector<VerLine>& ver_lines, const Box& vec) {
+    for (const VerLine& rule : ver_lines) {
+        if (rule.top < vec.y0) continue;                // begins above the box
+        if (vec.y1 < rule.top) continue;                // begins below the box
+        if (rule.x + rule.length < vec.x0) continue;    // left of the box (length added to x)
+        if (rule.x > vec.x1) continue;                  // right of the box
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace need::tranpdf

@@ -1,0 +1,51 @@
+// Which blocks of a page are worth translating: the count of distinct English words of a text,
+// and the test that no vertical rule of the page begins inside a block.
+#pragma once
+
+#include "need/tranpdf/types.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace need::tranpdf {
+
+// The spell checker: a plain word list (one word a line), letter case respected.
+class Spell {
+public:
+    // Reads the word list; throws std::runtime_error when it cannot be read or is not UTF-8.
+    static Spell load(const std::string& path);
+    // A checker over the given words (for tools and tests).
+    explicit Spell(std::vector<std::string> words);
+
+    // The tokens that are known: words of the list as written, and tokens longer than the
+    // longest word by more than 3 characters.
+    std::set<std::string> known(const std::vector<std::string>& tokens) const;
+    // Length in characters of the longest word of the list.
+    std::size_t longest_word_length() const { return longest_; }
+
+private:
+    std::unordered_set<std::string> words_;
+    std::size_t longest_ = 0;
+};
+
+// The process's spell checker over the word list of the settings, loaded at the first call;
+// throws (and tries again at the next call) when the list cannot be loaded.
+const Spell& spell();
+
+// The number of distinct known words of a text; numbers and one-character tokens do not count.
+int count_word1(std::string_view text, const Spell& checker);
+// The same with the process's spell checker.
+int count_word1(std::string_view text);
+
+// Whether a text reads as a real number (as Python's float() reads it), or is one character
+// that has a numeric value.
+bool is_number(std::string_view s);
+
+// 1 when no vertical rule begins inside the box (bounds inclusive), else 0.
+int panduan(const std::vector<VerLine>& ver_lines, const Box& vec);
+
+}  // namespace need::tranpdf
