@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 
 using need::private_::AiParams;
@@ -27,6 +32,32 @@ constexpr const char* kPath = "/fcgi-bin/nlp/nlp_texttranslate";
 Reply translated(const std::string& text) {
     return reply(200, R"({"ret":0,"msg":"ok","data":{"source_text":"x","target_text":")" + text + R"("}})");
 }
+
+// A loopback port that takes connections into its queue but never answers, so a TLS client
+// waits in its handshake until its connect time-out.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            throw std::runtime_error("no loopback listener");
+        }
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 struct AiServer {
     TestServer server{TestServer::Tls::on};
@@ -220,6 +251,21 @@ TEST(TencentAi, ReadTimeOutGivesTheTimeOutResultAndThenFailsOnMissingData) {
     EXPECT_TRUE(result["ret"].is_string());
     EXPECT_EQ(params.back().first, "sign");
 
+    EXPECT_THROW(qq_trans(client, "t", 0), ServiceError);
+}
+
+TEST(TencentAi, ConnectTimeOutGivesTheTimeOutResultAndThenFailsOnMissingData) {
+    SilentListener silent;
+    platform::Settings settings;
+    settings.tencent_ai_host = silent.host();
+    settings.ca_bundle = TestServer::ca_file();
+    platform::ScopedSettings scoped(settings);
+    const AiTencentBase client("app123", "key", AiTimeouts{0.3, 0});
+    AiParams params = {{"source", "en"}, {"target", "zh"}, {"text", "t"}};
+    EXPECT_EQ(client._doHttpPost(params, "https://" + silent.host() + kPath),
+              nlohmann::json({{"ret", "-1000"}, {"msg", "connection or read data timeout"}}));
+
+    FakeTime time;
     EXPECT_THROW(qq_trans(client, "t", 0), ServiceError);
 }
 

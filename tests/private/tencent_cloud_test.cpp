@@ -79,7 +79,7 @@ TEST(TencentCloud, SendsASignedTextTranslateRequest) {
     FakeTime time;
     time.seconds = 1700000000.9;
     const std::string chunk = "Hello \"x\" 你好\n";
-    EXPECT_EQ(tengxun_fanyi(kId, kKey, chunk), "[18]");
+    EXPECT_EQ(tengxun_fanyi(kId, kKey, chunk), "[17]");  // bytes of the chunk
 
     ASSERT_EQ(s.server.request_count(), 1u);
     const RecordedRequest r = s.server.requests()[0];

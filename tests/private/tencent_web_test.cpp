@@ -90,7 +90,8 @@ TEST(TencentWeb, FetchesTokensThenPostsTheTextWithThem) {
     EXPECT_EQ(token.header("Referer"), "");
 
     const RecordedRequest& translate = requests[1];
-    EXPECT_EQ(translate.header("Cookie"), "fy_guid=guid-1; qtv=qtv-1; qtk=qtk/1+=; ");
+    // The test server drops the blank that closes a header value.
+    EXPECT_EQ(translate.header("Cookie"), "fy_guid=guid-1; qtv=qtv-1; qtk=qtk/1+=;");
     EXPECT_EQ(translate.header("Origin"), "https://" + web.server.host());
     EXPECT_EQ(translate.header("Referer"), "https://" + web.server.host() + "/");
     EXPECT_EQ(translate.header("User-Agent"), kUserAgent);
@@ -142,7 +143,7 @@ TEST(TencentWeb, EachChunkGetsAPauseNewTokensAndItsOwnRequests) {
     EXPECT_EQ(seen_at_pause, (std::vector<std::size_t>{0, 2}));
     const auto requests = web.server.requests();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[3].header("Cookie"), "fy_guid=guid-2; qtv=v2; qtk=k; ");
+    EXPECT_EQ(requests[3].header("Cookie"), "fy_guid=guid-2; qtv=v2; qtk=k;");
     EXPECT_EQ(tencent_test::decode_form(requests[3].body)[2].second, "." + std::string(499, 'b'));
 }
 
