@@ -1,5 +1,7 @@
 #include "pdf/document.h"
 
+#include <cmath>
+
 namespace pdf {
 namespace {
 void quiet(void*, const char*) {}
@@ -77,6 +79,23 @@ fz_rect Page::bounds() const {
     fz_rect r{};
     guarded(ctx(), [&] { r = fz_bound_page(ctx(), page()); });
     return r;
+}
+
+fz_matrix Page::unrotated_transform() const {
+    pdf_page* p = pdf();
+    if (!p) return fz_identity;
+    fz_rect box{};
+    fz_matrix ctm{};
+    guarded(ctx(), [&] { pdf_page_transform(ctx(), p, &box, &ctm); });
+    if (ctm.b == 0 && ctm.c == 0 && ctm.a > 0 && ctm.d < 0) return fz_identity;
+    // The page's own transform with the rotation left out, reached from the rotated one.
+    float unit = std::sqrt(std::fabs(ctm.a * ctm.d - ctm.b * ctm.c));
+    fz_matrix plain = fz_make_matrix(unit, 0, 0, -unit, -unit * box.x0, unit * box.y1);
+    return fz_concat(fz_invert_matrix(ctm), plain);
+}
+
+fz_rect Page::unrotated_bounds() const {
+    return fz_transform_rect(bounds(), unrotated_transform());
 }
 
 }  // namespace pdf

@@ -85,6 +85,11 @@ public:
     pdf_page* pdf() const;
     // The page rectangle in page coordinates (origin top left, y down).
     fz_rect bounds() const;
+    // The transform to hand fz_run_page so that the page reads as if it had no /Rotate: the
+    // coordinates in which the program reads and changes pages.
+    fz_matrix unrotated_transform() const;
+    // The page rectangle in those coordinates.
+    fz_rect unrotated_bounds() const;
     int number() const { return number_; }
     const Document& document() const { return doc_; }
 

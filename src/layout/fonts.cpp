@@ -1,0 +1,485 @@
+#include "layout/fonts.h"
+#include "layout/glyph_names.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace layout {
+namespace {
+
+// Reading the dictionaries goes through MuPDF getters that may fail on a damaged file; each is
+// guarded so that a failure becomes pdf::Error here, outside any MuPDF callback.
+pdf_obj* get(fz_context* ctx, pdf_obj* dict, pdf_obj* key) {
+    pdf_obj* v = nullptr;
+    pdf::guarded(ctx, [&] { v = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, dict, key)); });
+    return v;
+}
+
+pdf_obj* at(fz_context* ctx, pdf_obj* array, int i) {
+    pdf_obj* v = nullptr;
+    pdf::guarded(ctx, [&] { v = pdf_resolve_indirect(ctx, pdf_array_get(ctx, array, i)); });
+    return v;
+}
+
+int length(fz_context* ctx, pdf_obj* array) {
+    int n = 0;
+    pdf::guarded(ctx, [&] { n = pdf_is_array(ctx, array) ? pdf_array_len(ctx, array) : 0; });
+    return n;
+}
+
+bool is_number(fz_context* ctx, pdf_obj* v) { return v && pdf_is_number(ctx, v); }
+bool is_array(fz_context* ctx, pdf_obj* v) { return v && pdf_is_array(ctx, v); }
+bool is_dict(fz_context* ctx, pdf_obj* v) { return v && pdf_is_dict(ctx, v); }
+double number(fz_context* ctx, pdf_obj* v, double otherwise = 0) {
+    return is_number(ctx, v) ? pdf_to_real(ctx, v) : otherwise;
+}
+std::string name(fz_context* ctx, pdf_obj* v) {
+    return v && pdf_is_name(ctx, v) ? pdf_to_name(ctx, v) : std::string();
+}
+
+// A number of a font array: integers stay exact (character codes), reals are read as given.
+double value(fz_context* ctx, pdf_obj* v) {
+    if (pdf_is_int(ctx, v)) return static_cast<double>(pdf_to_int(ctx, v));
+    return pdf_to_real(ctx, v);
+}
+
+// Widths of a /W array: "c [w1 w2 ...]" and "c_first c_last w" runs.
+void read_widths(fz_context* ctx, pdf_obj* w, std::unordered_map<int, double>& out) {
+    std::vector<double> run;
+    int n = length(ctx, w);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* v = at(ctx, w, i);
+        if (is_array(ctx, v)) {
+            if (!run.empty()) {
+                int first = static_cast<int>(run.back());
+                int m = length(ctx, v);
+                for (int k = 0; k < m; ++k) out[first + k] = number(ctx, at(ctx, v, k));
+                run.clear();
+            }
+        } else if (is_number(ctx, v)) {
+            run.push_back(value(ctx, v));
+            if (run.size() == 3) {
+                for (int c = static_cast<int>(run[0]); c <= static_cast<int>(run[1]); ++c)
+                    out[c] = run[2];
+                run.clear();
+            }
+        }
+    }
+}
+
+// Vertical metrics of a /W2 array: "c [w vx vy ...]" and "c_first c_last w vx vy" runs.
+void read_widths2(fz_context* ctx, pdf_obj* w2, std::unordered_map<int, double>& widths,
+                  std::unordered_map<int, std::pair<std::optional<double>, double>>& disps) {
+    std::vector<double> run;
+    int n = length(ctx, w2);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* v = at(ctx, w2, i);
+        if (is_array(ctx, v)) {
+            if (!run.empty()) {
+                int first = static_cast<int>(run.back());
+                int m = length(ctx, v);
+                for (int k = 0; k + 2 < m; k += 3) {
+                    widths[first + k / 3] = number(ctx, at(ctx, v, k));
+                    disps[first + k / 3] = {number(ctx, at(ctx, v, k + 1)),
+                                            number(ctx, at(ctx, v, k + 2))};
+                }
+                run.clear();
+            }
+        } else if (is_number(ctx, v)) {
+            run.push_back(value(ctx, v));
+            if (run.size() == 5) {
+                for (int c = static_cast<int>(run[0]); c <= static_cast<int>(run[1]); ++c) {
+                    widths[c] = run[2];
+                    disps[c] = {run[3], run[4]};
+                }
+                run.clear();
+            }
+        }
+    }
+}
+
+// The names for which the core font metrics replace the font's own widths and descriptor, with
+// the core font standing for them and its descent.
+struct CoreFont {
+    const char* name;
+    const char* core;
+    double descent;
+};
+const CoreFont core_fonts[] = {
+    {"Courier", "Courier", -194},
+    {"Courier-Bold", "Courier-Bold", -194},
+    {"Courier-BoldOblique", "Courier-BoldOblique", -194},
+    {"Courier-Oblique", "Courier-Oblique", -194},
+    {"Helvetica", "Helvetica", -207},
+    {"Helvetica-Bold", "Helvetica-Bold", -207},
+    {"Helvetica-BoldOblique", "Helvetica-BoldOblique", -207},
+    {"Helvetica-Oblique", "Helvetica-Oblique", -207},
+    {"Symbol", "Symbol", 0},
+    {"Times-Bold", "Times-Bold", -217},
+    {"Times-BoldItalic", "Times-BoldItalic", -217},
+    {"Times-Italic", "Times-Italic", -217},
+    {"Times-Roman", "Times-Roman", -217},
+    {"ZapfDingbats", "ZapfDingbats", 0},
+    {"Arial", "Helvetica", -207},
+    {"Arial,Italic", "Helvetica-Oblique", -207},
+    {"Arial,Bold", "Helvetica-Bold", -207},
+    {"Arial,BoldItalic", "Helvetica-BoldOblique", -207},
+    {"CourierNew", "Courier", -194},
+    {"CourierNew,Italic", "Courier-Oblique", -194},
+    {"CourierNew,Bold", "Courier-Bold", -194},
+    {"CourierNew,BoldItalic", "Courier-BoldOblique", -194},
+    {"TimesNewRoman", "Times-Roman", -217},
+    {"TimesNewRoman,Italic", "Times-Italic", -217},
+    {"TimesNewRoman,Bold", "Times-Bold", -217},
+    {"TimesNewRoman,BoldItalic", "Times-BoldItalic", -217},
+};
+
+const CoreFont* find_core(const std::string& base) {
+    for (const auto& c : core_fonts)
+        if (base == c.name) return &c;
+    return nullptr;
+}
+
+double descent_of(fz_context* ctx, pdf_obj* descriptor) {
+    double d = number(ctx, get(ctx, descriptor, PDF_NAME(Descent)));
+    return d > 0 ? -d : d;
+}
+
+void append_utf8(std::string& out, int c) {
+    auto u = static_cast<unsigned>(c);
+    if (u > 0x10FFFF) u = 0xFFFD;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// The advance of a character in a core font (em units), -1 when the font has no glyph for it.
+float core_advance(fz_context* ctx, fz_font* font, int c) {
+    float adv = -1;
+    fz_var(adv);
+    fz_try(ctx) {
+        int gid = fz_encode_character(ctx, font, c);
+        if (gid > 0) adv = fz_advance_glyph(ctx, font, gid, 0);
+    }
+    fz_catch(ctx) { adv = -1; }
+    return adv;
+}
+
+// The code point of a text of exactly one character, else 0.
+char32_t single_code_point(const std::string& t) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+    if (t.size() == 1 && b(0) < 0x80) return b(0);
+    if (t.size() == 2 && (b(0) & 0xE0) == 0xC0) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    if (t.size() == 3 && (b(0) & 0xF0) == 0xE0)
+        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (t.size() == 4 && (b(0) & 0xF8) == 0xF0)
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    return 0;
+}
+
+// The glyph names that a Type 1 font program's own /Encoding array gives ("dup code /name put"),
+// read from its clear-text part.
+std::map<int, std::string> type1_encoding(std::string_view text) {
+    std::map<int, std::string> out;
+    std::size_t i = 0, n = text.size();
+    // The two operands before each keyword: an integer and a name make an entry at "put".
+    long code = 0;
+    std::string glyph;
+    enum class Last { none, code, glyph } last = Last::none;
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; };
+    auto is_delim = [&](char c) { return is_space(c) || std::strchr("()<>[]{}/%", c) != nullptr; };
+    while (i < n) {
+        char c = text[i];
+        if (is_space(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
+        } else if (c == '/') {
+            std::size_t s = ++i;
+            while (i < n && !is_delim(text[i])) ++i;
+            glyph = std::string(text.substr(s, i - s));
+            last = last == Last::code ? Last::glyph : Last::none;
+        } else if (c == '(') {
+            int depth = 1;
+            ++i;
+            while (i < n && depth > 0) {
+                if (text[i] == '\\') ++i;
+                else if (text[i] == '(') ++depth;
+                else if (text[i] == ')') --depth;
+                ++i;
+            }
+            last = Last::none;
+        } else {
+            std::size_t s = i;
+            while (i < n && !is_delim(text[i])) ++i;
+            if (i == s) ++i;
+            std::string_view word = text.substr(s, i - s);
+            char* end = nullptr;
+            std::string w(word);
+            long v = std::strtol(w.c_str(), &end, 10);
+            if (!w.empty() && end == w.c_str() + w.size()) {
+                code = v;
+                last = Last::code;
+            } else {
+                if (word == "put" && last == Last::glyph)
+                    if (auto t = glyph_text(glyph)) out[static_cast<int>(code)] = *t;
+                last = Last::none;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const FontMetrics& FontMetrics::fallback() {
+    static const FontMetrics* font = [] {
+        auto* f = new FontMetrics();
+        const auto& names = base_encoding("StandardEncoding");
+        f->encoding_.resize(256);
+        for (int i = 0; i < 256; ++i)
+            if (names[i]) f->encoding_[i] = glyph_text(names[i]);
+        return f;
+    }();
+    return *font;
+}
+
+void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) {
+    fz_context* ctx = ctx_;
+    encoding_.assign(256, std::nullopt);
+    pdf_obj* enc = get(ctx, dict, PDF_NAME(Encoding));
+    std::string base = "StandardEncoding";
+    pdf_obj* differences = nullptr;
+    if (is_dict(ctx, enc)) {
+        pdf_obj* b = get(ctx, enc, PDF_NAME(BaseEncoding));
+        if (b) base = name(ctx, b);
+        differences = get(ctx, enc, PDF_NAME(Differences));
+    } else if (enc) {
+        base = name(ctx, enc);
+    }
+    const auto& names = base_encoding(base);
+    for (int i = 0; i < 256; ++i)
+        if (names[i]) encoding_[i] = glyph_text(names[i]);
+    // Differences: a number sets the code, each name after it names the next code; a name that
+    // says nothing leaves the base encoding's text.
+    int code = 0;
+    int n = length(ctx, differences);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* v = at(ctx, differences, i);
+        if (v && pdf_is_int(ctx, v)) {
+            code = pdf_to_int(ctx, v);
+        } else if (v && pdf_is_name(ctx, v)) {
+            if (auto t = glyph_text(pdf_to_name(ctx, v)); t && code >= 0 && code < 256)
+                encoding_[code] = *t;
+            ++code;
+        }
+    }
+    if (enc || !type1) return;
+    // A Type 1 program without an /Encoding of the font's own: the program's encoding decides.
+    pdf_obj* file = get(ctx, descriptor, PDF_NAME(FontFile));
+    if (!file) return;
+    int length1 = static_cast<int>(number(ctx, get(ctx, file, PDF_NAME(Length1))));
+    fz_buffer* buf = nullptr;
+    pdf::guarded(ctx, [&] { buf = pdf_load_stream(ctx, file); });
+    unsigned char* data = nullptr;
+    std::size_t len = fz_buffer_storage(ctx, buf, &data);
+    std::string_view clear(reinterpret_cast<const char*>(data),
+                           std::min<std::size_t>(len, static_cast<std::size_t>(std::max(0, length1))));
+    std::map<int, std::string> own;
+    try {
+        own = type1_encoding(clear);
+    } catch (...) {
+        fz_drop_buffer(ctx, buf);
+        throw;
+    }
+    fz_drop_buffer(ctx, buf);
+    encoding_.assign(256, std::nullopt);
+    for (auto& [c, t] : own)
+        if (c >= 0 && c < 256) encoding_[c] = t;
+}
+
+FontMetrics::~FontMetrics() {
+    if (desc_) pdf_drop_font(ctx_, desc_);
+    if (core_) fz_drop_font(ctx_, core_);
+}
+
+std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj* resources,
+                                               pdf_obj* font) {
+    fz_context* ctx = doc.ctx();
+    auto m = std::make_unique<FontMetrics>();
+    m->ctx_ = ctx;
+    pdf_document* pdoc = doc.pdf();
+    pdf_obj* dict = nullptr;
+    pdf::guarded(ctx, [&] { dict = pdf_resolve_indirect(ctx, font); });
+    pdf::guarded(ctx, [&] { m->desc_ = pdf_load_font(ctx, pdoc, resources, dict); });
+
+    std::string subtype = name(ctx, get(ctx, dict, PDF_NAME(Subtype)));
+    if (subtype == "Type0") {
+        pdf_obj* descendant = at(ctx, get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
+        pdf_obj* descriptor = get(ctx, descendant, PDF_NAME(FontDescriptor));
+        m->multibyte_ = true;
+        m->vertical_ = m->desc_->wmode != 0;
+        m->descent_ = descent_of(ctx, descriptor) * 0.001;
+        if (m->vertical_) {
+            read_widths2(ctx, get(ctx, descendant, PDF_NAME(W2)), m->widths_, m->disps_);
+            pdf_obj* dw2 = get(ctx, descendant, PDF_NAME(DW2));
+            double vy = 880, w = -1000;
+            if (length(ctx, dw2) >= 2) {
+                vy = number(ctx, at(ctx, dw2, 0));
+                w = number(ctx, at(ctx, dw2, 1));
+            }
+            m->default_disp_ = {std::nullopt, vy};
+            m->default_width_ = w;
+        } else {
+            read_widths(ctx, get(ctx, descendant, PDF_NAME(W)), m->widths_);
+            m->default_width_ = number(ctx, get(ctx, descendant, PDF_NAME(DW)), 1000);
+        }
+        return m;
+    }
+
+    pdf_obj* descriptor = get(ctx, dict, PDF_NAME(FontDescriptor));
+    std::string base = name(ctx, get(ctx, dict, PDF_NAME(BaseFont)));
+    const CoreFont* core = subtype == "Type3" ? nullptr : find_core(base);
+    m->read_encoding(dict, core ? nullptr : descriptor, subtype != "Type3");
+    if (core) {
+        // The core fonts' own metrics stand in for whatever the file says.
+        pdf::guarded(ctx, [&] { m->core_ = fz_new_base14_font(ctx, core->core); });
+        m->descent_ = core->descent * 0.001;
+        return m;
+    }
+    int first = static_cast<int>(number(ctx, get(ctx, dict, PDF_NAME(FirstChar))));
+    pdf_obj* widths = get(ctx, dict, PDF_NAME(Widths));
+    if (is_array(ctx, widths)) {
+        int n = length(ctx, widths);
+        for (int i = 0; i < n; ++i) m->widths_[first + i] = number(ctx, at(ctx, widths, i));
+    } else {
+        for (int i = 0; i < 256; ++i) m->widths_[first + i] = 0;
+    }
+    if (subtype == "Type3") {
+        // Type 3 glyph space: scales come from the font matrix, the descent from the bbox.
+        pdf_obj* bbox = is_dict(ctx, descriptor) ? get(ctx, descriptor, PDF_NAME(FontBBox))
+                                                 : get(ctx, dict, PDF_NAME(FontBBox));
+        pdf_obj* fm = get(ctx, dict, PDF_NAME(FontMatrix));
+        double a = number(ctx, at(ctx, fm, 0)), b = number(ctx, at(ctx, fm, 1));
+        double c = number(ctx, at(ctx, fm, 2)), d = number(ctx, at(ctx, fm, 3));
+        m->hscale_ = a + c;
+        double vscale = b + d;
+        m->descent_ = number(ctx, at(ctx, bbox, 1)) * vscale;
+        m->default_width_ = is_dict(ctx, descriptor)
+                                ? number(ctx, get(ctx, descriptor, PDF_NAME(MissingWidth)))
+                                : 0;
+        return m;
+    }
+    m->descent_ = descent_of(ctx, descriptor) * 0.001;
+    m->default_width_ = number(ctx, get(ctx, descriptor, PDF_NAME(MissingWidth)));
+    return m;
+}
+
+double FontMetrics::char_width(int cid) const {
+    if (core_) {
+        auto t = unicode(cid);
+        char32_t c = t ? single_code_point(*t) : 0;
+        if (!c) return default_width_ * hscale_;
+        auto it = core_widths_.find(static_cast<int>(c));
+        if (it == core_widths_.end()) {
+            double w = default_width_;
+            int uc = static_cast<int>(c);
+            float adv = core_advance(ctx_, core_, uc);
+            if (adv >= 0) w = std::round(adv * 1000);
+            it = core_widths_.emplace(uc, w).first;
+        }
+        return it->second * hscale_;
+    }
+    auto it = widths_.find(cid);
+    return (it != widths_.end() ? it->second : default_width_) * hscale_;
+}
+
+std::pair<std::optional<double>, double> FontMetrics::char_disp(int cid) const {
+    auto it = disps_.find(cid);
+    return it != disps_.end() ? it->second : default_disp_;
+}
+
+std::optional<std::string> FontMetrics::unicode(int cid) const {
+    if (cid < 0) return std::nullopt;
+    int u[8];
+    if (desc_ && desc_->to_unicode) {
+        int n = pdf_lookup_cmap_full(desc_->to_unicode, static_cast<unsigned>(cid), u);
+        if (n > 0) {
+            std::string out;
+            for (int i = 0; i < n && i < 8; ++i) append_utf8(out, u[i]);
+            return out;
+        }
+    }
+    if (!multibyte_) {
+        if (static_cast<std::size_t>(cid) < encoding_.size()) return encoding_[cid];
+        return std::nullopt;
+    }
+    // Character collections: MuPDF's own tables (the system's CMaps).
+    if (desc_ && static_cast<std::size_t>(cid) < desc_->cid_to_ucs_len) {
+        int c = desc_->cid_to_ucs[cid];
+        if (c != 0 && c != 0xFFFD) {
+            std::string out;
+            append_utf8(out, c);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FontMetrics::text(int cid) const {
+    auto t = unicode(cid);
+    return t ? *t : "(cid:" + std::to_string(cid) + ")";
+}
+
+void FontMetrics::decode(const unsigned char* s, std::size_t len, std::vector<int>& cids) const {
+    cids.clear();
+    const unsigned char* end = s + len;
+    if (!multibyte_ || !desc_ || !desc_->encoding) {
+        for (; s < end; ++s) cids.push_back(*s);
+        return;
+    }
+    while (s < end) {
+        unsigned int code = 0;
+        int n = pdf_decode_cmap(desc_->encoding, const_cast<unsigned char*>(s),
+                                const_cast<unsigned char*>(end), &code);
+        if (n <= 0) break;
+        s += n;
+        int cid = pdf_lookup_cmap(desc_->encoding, code);
+        if (cid >= 0) cids.push_back(cid);
+    }
+}
+
+const FontMetrics* FontCache::get(pdf_obj* resources, pdf_obj* font) {
+    fz_context* ctx = doc_.ctx();
+    int num = pdf_is_indirect(ctx, font) ? pdf_to_num(ctx, font) : 0;
+    if (num > 0) {
+        auto it = by_number_.find(num);
+        if (it != by_number_.end()) return it->second.get();
+    }
+    std::unique_ptr<FontMetrics> m;
+    try {
+        m = FontMetrics::load(doc_, resources, font);
+    } catch (const pdf::Error&) {
+        m = nullptr;
+    }
+    const FontMetrics* result = m.get();
+    if (num > 0)
+        by_number_.emplace(num, std::move(m));
+    else if (m)
+        direct_.push_back(std::move(m));
+    return result;
+}
+
+}  // namespace layout
