@@ -1,5 +1,7 @@
 #include "support/pdf_probe.h"
 
+#include "text/utf8.h"
+
 #include "pdf/document.h"
 
 #include <gtest/gtest.h>
@@ -100,10 +102,9 @@ std::vector<Glyph> glyphs(const std::filesystem::path& pdf, int page_index) {
 }
 
 std::string page_text(const std::filesystem::path& pdf, int page) {
-    std::string s;
-    for (const auto& g : glyphs(pdf, page))
-        if (g.c < 128) s += static_cast<char>(g.c);
-    return s;
+    std::u32string s;
+    for (const auto& g : glyphs(pdf, page)) s += static_cast<char32_t>(g.c);
+    return text::to_utf8(s);
 }
 
 int gray_at(const std::filesystem::path& pdf, int page_index, double x, double y) {

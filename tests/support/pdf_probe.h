@@ -34,7 +34,7 @@ struct Glyph {
     double y = 0;
 };
 std::vector<Glyph> glyphs(const std::filesystem::path& pdf, int page);
-// The characters of a page in reading order, without line breaks.
+// The characters of a page in reading order, without line breaks, as UTF-8.
 std::string page_text(const std::filesystem::path& pdf, int page);
 // The gray level (0 black .. 255 white) of the rendered page at a point of its PDF coordinates.
 int gray_at(const std::filesystem::path& pdf, int page, double x, double y);
