@@ -131,14 +131,13 @@ TEST_F(VelmoRun, SplitAsksForPagesAndNamesTheDocumentsByThem) {
     testing_support::write_file(dir / "velmo.txt", config("baidu", 1));
     const auto input = dir.copy_fixture("arxiv-0807.3577.pdf", "paper.pdf");
     auto p = start();
-    p->write("\n" + input.string() + "\n2\n3\n");
-    ASSERT_TRUE(p->wait_for_output("总的翻译时间为", 120s)) << p->output();
-    ASSERT_TRUE(p->wait_for_output(kIntro + kPrompt, 20s));
-    // A bad last page discards both: the whole document under the plain names.
-    p->write("exit\n");
-    EXPECT_EQ(p->wait(20s), 0);
+    // Pages 2 to 3; then 3 and "x": a bad last page discards both, so the whole document.
+    p->write("\n" + input.string() + "\n2\n3\n\n" + input.string() + "\n3\nx\nexit\n");
+    EXPECT_EQ(p->wait(240s), 0) << p->output();
     EXPECT_TRUE(std::filesystem::exists(dir / "translated_paper_2_3.pdf"));
     EXPECT_TRUE(std::filesystem::exists(dir / "merged_translated_paper_2_3.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "translated_paper.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "merged_translated_paper.pdf"));
     EXPECT_NE(p->output().find("请输入开始翻译的页码: 请输入结束翻译的页码: "), std::string::npos);
 }
 
