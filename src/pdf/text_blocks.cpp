@@ -7,15 +7,6 @@
 namespace pdf {
 namespace {
 
-struct StextDrop {
-    fz_context* ctx;
-    void operator()(fz_stext_page* p) const { fz_drop_stext_page(ctx, p); }
-};
-struct DeviceDrop {
-    fz_context* ctx;
-    void operator()(fz_device* d) const { fz_drop_device(ctx, d); }
-};
-
 void append_utf8(std::string& out, int c) {
     auto u = static_cast<unsigned>(c);
     if (u < 0x80) {
@@ -154,26 +145,42 @@ void collect(fz_context* ctx, fz_stext_page* tpage, std::vector<TextBlock>& out)
 
 }  // namespace
 
+TextBlocksReader::TextBlocksReader(fz_context* ctx, fz_rect page_rect) : ctx_(ctx) {
+    guarded(ctx, [&] { page_ = fz_new_stext_page(ctx, page_rect); });
+    fz_stext_options options{};
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_IMAGES;
+    try {
+        guarded(ctx, [&] { dev_ = fz_new_stext_device(ctx, page_, &options); });
+    } catch (...) {
+        fz_drop_stext_page(ctx, page_);
+        throw;
+    }
+}
+
+TextBlocksReader::~TextBlocksReader() {
+    fz_drop_device(ctx_, dev_);
+    fz_drop_stext_page(ctx_, page_);
+}
+
+fz_device* TextBlocksReader::device() const { return dev_; }
+
+std::vector<TextBlock> TextBlocksReader::result() const {
+    std::vector<TextBlock> blocks;
+    collect(ctx_, page_, blocks);
+    return blocks;
+}
+
 std::vector<TextBlock> text_blocks(const Page& page) {
     fz_context* ctx = page.ctx();
     fz_matrix transform = page.unrotated_transform();
-    fz_rect rect = page.unrotated_bounds();
-    fz_stext_page* tp = nullptr;
-    guarded(ctx, [&] { tp = fz_new_stext_page(ctx, rect); });
-    std::unique_ptr<fz_stext_page, StextDrop> tpage(tp, StextDrop{ctx});
-    fz_stext_options options{};
-    options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_IMAGES;
-    fz_device* d = nullptr;
-    guarded(ctx, [&] { d = fz_new_stext_device(ctx, tp, &options); });
-    std::unique_ptr<fz_device, DeviceDrop> dev(d, DeviceDrop{ctx});
     fz_page* p = page.page();
+    TextBlocksReader reader(ctx, page.unrotated_bounds());
+    fz_device* dev = reader.device();
     guarded(ctx, [&] {
-        fz_run_page(ctx, p, d, transform, nullptr);
-        fz_close_device(ctx, d);
+        fz_run_page(ctx, p, dev, transform, nullptr);
+        fz_close_device(ctx, dev);
     });
-    std::vector<TextBlock> blocks;
-    collect(ctx, tp, blocks);
-    return blocks;
+    return reader.result();
 }
 
 }  // namespace pdf

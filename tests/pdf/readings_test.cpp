@@ -1,7 +1,6 @@
 // The page readings against what python3-fitz (the same MuPDF release) reports for the shared
 // fixtures: text blocks (text exactly) and line segments, coordinates within 0.01.
-#include "pdf/drawings.h"
-#include "pdf/text_blocks.h"
+#include "pdf/page_reading.h"
 #include "support/files.h"
 #include "support/golden.h"
 #include "support/pdf_builder.h"
@@ -23,8 +22,11 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         SCOPED_TRACE(name + " page " + std::to_string(i));
         const auto& g = golden["pages"][i];
         auto page = doc.load_page(i);
-
-        auto blocks = pdf::text_blocks(page);
+        // Each reading on its own, and both from one run of the page: the same either way.
+        pdf::PageReading both = pdf::read_page(page);
+        for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way ? "one run" : "apart");
+        auto blocks = way ? both.text_blocks : pdf::text_blocks(page);
         ASSERT_EQ(blocks.size(), g["blocks"].size());
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             const auto& want = g["blocks"][k];
@@ -39,7 +41,7 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         }
 
         std::vector<double> lines;
-        for (const auto& path : pdf::drawings(page))
+        for (const auto& path : way ? both.drawings : pdf::drawings(page))
             for (const auto& item : path.items)
                 if (item.kind == pdf::PathItem::Kind::line)
                     lines.insert(lines.end(), {item.p[0].x, item.p[0].y, item.p[1].x, item.p[1].y});
@@ -49,6 +51,7 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (std::abs(lines[k] - want[k].get<double>()) > 0.01 && off++ < 5)
                 ADD_FAILURE() << "segment " << k / 4 << ": " << lines[k] << " vs " << want[k];
+        }
     }
 }
 
