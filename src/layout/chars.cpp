@@ -43,9 +43,10 @@ struct TextState {
     double ly = 0;
 };
 
-// The interpreter's view of the content: MuPDF parses the operators and calls these; the text
-// state is kept here because the layout analysis positions glyphs by its own rules (the text
-// state is part of what q/Q save, a string's first glyph gets no character spacing).
+// Interprets the text operators of the content. Glyphs are positioned by the rules of the layout
+// analysis we follow (the text state is part of what q/Q save, a string's first glyph gets no
+// character spacing, " does not move to the next line), in double precision from the numbers
+// as written.
 class Reader {
 public:
     Reader(std::unordered_map<std::string, const FontMetrics*> fonts, Matrix ctm)

@@ -68,6 +68,10 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
+// Content streams nest arrays and dictionaries a few levels deep; deeper nesting is only ever
+// an attack on the reader's stack.
+constexpr std::size_t max_nesting = 32;
+
 }  // namespace
 
 ContentReader::Token ContentReader::token(Operand& out) {
@@ -95,7 +99,7 @@ ContentReader::Token ContentReader::token(Operand& out) {
             // Up to two hexadecimal digits give one byte; a bare '#' gives nothing.
             ++i_;
             int value = 0, digits = 0;
-            while (digits < 2 && i_ < n && hex_value(at(i_)) >= 0) value = value * 16 + hex_value(at(i_++)), ++digits;
+            for (; digits < 2 && i_ < n && hex_value(at(i_)) >= 0; ++digits) value = value * 16 + hex_value(at(i_++));
             if (digits) out.text += static_cast<char>(value);
             while (i_ < n && !ends_name(at(i_))) out.text += static_cast<char>(at(i_++));
         }
@@ -245,18 +249,25 @@ bool ContentReader::next(Operand& out) {
     // entries of an inline image's dictionary.
     std::vector<Open>& open = open_;
     open.clear();
+    int too_deep = 0;  // containers opened past the nesting limit, whose content is dropped
     while (true) {
         Operand o;
         Token t = token(o);
         // At the end, a container left open is dropped with what it held.
         if (t == Token::none) return false;
-        if (t == Token::array_begin || t == Token::dict_begin || t == Token::proc_begin) {
+        const bool opens = t == Token::array_begin || t == Token::dict_begin || t == Token::proc_begin;
+        const bool closes = t == Token::array_end || t == Token::dict_end || t == Token::proc_end;
+        if (too_deep > 0 || (opens && open.size() >= max_nesting)) {
+            too_deep += opens ? 1 : closes ? -1 : 0;
+            continue;
+        }
+        if (opens) {
             Operand v;
             v.kind = t == Token::dict_begin ? Operand::Kind::dict : Operand::Kind::array;
             open.push_back(Open{t, std::move(v)});
             continue;
         }
-        if (t == Token::array_end || t == Token::dict_end || t == Token::proc_end) {
+        if (closes) {
             Token want = t == Token::array_end ? Token::array_begin
                          : t == Token::dict_end ? Token::dict_begin
                                                 : Token::proc_begin;

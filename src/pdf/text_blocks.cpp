@@ -1,5 +1,7 @@
 #include "pdf/text_blocks.h"
 
+#include "text/utf8.h"
+
 #include <cfloat>
 #include <cstdio>
 #include <memory>
@@ -7,23 +9,10 @@
 namespace pdf {
 namespace {
 
+// UTF-8 of a character of the structured text; a value that is no character becomes U+FFFD.
 void append_utf8(std::string& out, int c) {
-    auto u = static_cast<unsigned>(c);
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char32_t cp = c < 0 || c > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(c);
+    out += text::to_utf8(std::u32string_view(&cp, 1));
 }
 
 // The advance of the character's glyph in the font, 0 when it has none; plain C calls only.
