@@ -197,15 +197,8 @@ std::vector<Path> DrawingsReader::result() {
 }
 
 std::vector<Path> drawings(const Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_matrix transform = page.unrotated_transform();
-    fz_page* p = page.page();
-    DrawingsReader reader(ctx);
-    fz_device* dev = reader.device();
-    guarded(ctx, [&] {
-        fz_run_page(ctx, p, dev, transform, nullptr);
-        fz_close_device(ctx, dev);
-    });
+    DrawingsReader reader(page.ctx());
+    page.run(reader.device());
     return reader.result();
 }
 

@@ -156,13 +156,7 @@ PageReading read_page(const Page& page) {
     t.end_layer = tee_end_layer;
     t.hints = a->hints | b->hints;
 
-    fz_matrix transform = page.unrotated_transform();
-    fz_page* p = page.page();
-    fz_device* dev = tee.get();
-    guarded(ctx, [&] {
-        fz_run_page(ctx, p, dev, transform, nullptr);
-        fz_close_device(ctx, dev);
-    });
+    page.run(tee.get());
     return PageReading{drawings.result(), blocks.result()};
 }
 

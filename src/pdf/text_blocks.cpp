@@ -160,15 +160,8 @@ std::vector<TextBlock> TextBlocksReader::result() const {
 }
 
 std::vector<TextBlock> text_blocks(const Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_matrix transform = page.unrotated_transform();
-    fz_page* p = page.page();
-    TextBlocksReader reader(ctx, page.unrotated_bounds());
-    fz_device* dev = reader.device();
-    guarded(ctx, [&] {
-        fz_run_page(ctx, p, dev, transform, nullptr);
-        fz_close_device(ctx, dev);
-    });
+    TextBlocksReader reader(page.ctx(), page.unrotated_bounds());
+    page.run(reader.device());
     return reader.result();
 }
 

@@ -56,12 +56,7 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Readings, testing::ValuesIn(testing_support::golden_fixtures()),
-                         [](const auto& info) {
-                             std::string n = info.param.substr(0, info.param.rfind('.'));
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         testing_support::fixture_test_name);
 
 // A rotated page reads as if it were not rotated (as the reference reader reads it): the
 // coordinates stay those of the unrotated page, which is where the program writes later.
