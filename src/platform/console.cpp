@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/interrupt.h"
+#include "platform/wide_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -18,6 +22,8 @@ void Console::write_line(std::string_view text) {
 }
 
 StdConsole::StdConsole() {
+    // Every finished line is shown at once, also when the output goes to a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
@@ -48,10 +54,7 @@ std::string read_console_line_w() {
         if (ch == 26 && line.empty()) throw EndOfInput();  // Ctrl+Z
         line.push_back(ch);
     }
-    int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    return narrow(line);
 }
 }  // namespace
 #endif
@@ -63,28 +66,56 @@ std::string StdConsole::read_line(std::string_view prompt) {
     DWORD mode = 0;
     if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return read_console_line_w();
 #endif
+    return read_stdin_line();
+}
+
+#ifndef _WIN32
+// Reads standard input in short waits, so that a Ctrl+C that comes just before the read blocks
+// is seen all the same (a blocking read would miss it and wait for the next line).
+std::string StdConsole::read_stdin_line() {
+    for (;;) {
+        check_interrupt();
+        if (const auto end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        if (at_end_) {
+            if (pending_.empty()) throw EndOfInput();
+            std::string line;
+            line.swap(pending_);
+            return line;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&p, 1, 50);
+        if (ready <= 0) continue;  // time-out or a signal: check the flag again
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            pending_.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            at_end_ = true;
+        }
+    }
+}
+#else
+std::string StdConsole::read_stdin_line() {
     std::string line;
     for (;;) {
-        errno = 0;
-        int c = std::fgetc(stdin);
+        const int c = std::fgetc(stdin);
+        check_interrupt();
         if (c == EOF) {
-            // A signal interrupts the blocking read (the handler is installed without SA_RESTART).
-            if (std::ferror(stdin) && errno == EINTR) {
-                std::clearerr(stdin);
-                check_interrupt();
-                continue;
-            }
-            check_interrupt();
             if (line.empty()) throw EndOfInput();
             break;
         }
         if (c == '\n') break;
         line.push_back(static_cast<char>(c));
     }
-    check_interrupt();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
+#endif
 
 std::string MemoryConsole::read_line(std::string_view prompt) {
     write(prompt);

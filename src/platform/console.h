@@ -34,6 +34,11 @@ public:
     void write(std::string_view text) override;
     void flush() override;
     std::string read_line(std::string_view prompt) override;
+
+private:
+    std::string read_stdin_line();
+    std::string pending_;  // bytes read past the last line handed out
+    bool at_end_ = false;
 };
 
 // A console in memory for tests: scripted input lines, everything written kept in order.

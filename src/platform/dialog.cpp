@@ -1,5 +1,7 @@
 #include "platform/dialog.h"
 
+#include "platform/wide_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,20 +22,6 @@ namespace platform {
 namespace {
 
 #ifdef _WIN32
-std::wstring widen(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
 std::string windows_dialog(const std::string& title, const std::string& label, const std::string& pattern) {
     // A hidden top-level window owns the modal dialog, so it comes to the front over the console.
     HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,

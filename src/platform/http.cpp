@@ -242,11 +242,18 @@ enum class Outcome { finished, read_timeout, interrupted };
 Outcome run(CURLM* multi, CURL* easy, Transfer& t, double read_timeout, CURLcode& result) {
     const Attached attached(multi, easy);
     const auto limit = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(read_timeout));
+    curl_off_t uploaded = 0;
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) throw Error("HTTP transfer failed");
         if (running == 0) break;
         if (interrupt_pending()) return Outcome::interrupted;
+        // Bytes going out count as life too, so a long upload is not taken for a silent server.
+        curl_off_t sent = 0;
+        if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent != uploaded) {
+            uploaded = sent;
+            t.note_activity();
+        }
         if (read_timeout > 0 && t.connected && SteadyClock::now() - t.last_activity > limit) {
             return Outcome::read_timeout;
         }

@@ -67,6 +67,14 @@ std::optional<std::string> drop_underscores(const std::string& s) {
     return out;
 }
 
+// Removes a leading "+" or "-"; true for "-".
+bool take_sign(std::string_view& s) {
+    if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
+    const bool negative = s.front() == '-';
+    s.remove_prefix(1);
+    return negative;
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view lower) {
     if (a.size() != lower.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -121,11 +129,7 @@ std::optional<long long> parse_int(std::string_view utf8) {
     const auto ascii = to_ascii_number_text(utf8);
     if (!ascii) return std::nullopt;
     std::string_view s = *ascii;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = take_sign(s);
     const auto digits = drop_underscores(std::string(s));
     if (!digits || digits->empty()) return std::nullopt;
     // Accumulate towards the negative side so that the smallest long long fits.
@@ -148,11 +152,7 @@ std::optional<double> parse_float(std::string_view utf8) {
     const auto cleaned = drop_underscores(*ascii);
     if (!cleaned) return std::nullopt;
     std::string_view s = *cleaned;
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    const bool negative = take_sign(s);
     const double sign = negative ? -1.0 : 1.0;
     if (equals_ignoring_case(s, "inf") || equals_ignoring_case(s, "infinity"))
         return sign * std::numeric_limits<double>::infinity();

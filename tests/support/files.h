@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -29,5 +30,7 @@ private:
 std::string read_file(const std::filesystem::path& path);
 // Writes bytes to a file, replacing it.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// Every file name in a folder, sorted.
+std::vector<std::string> folder_listing(const std::filesystem::path& folder);
 
 }  // namespace testing_support

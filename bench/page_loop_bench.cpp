@@ -1,0 +1,109 @@
+// Per-page time of the page loop on a real paper with an engine that answers at once, and the
+// three parts of it: page analysis, redaction (once per translated block) and typesetting.
+#include "need/tranpdf/page_loop.h"
+#include "need/tranpdf/words.h"
+#include "pdf/redaction.h"
+#include "pdf/textbox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace need::tranpdf;
+
+const std::string kPaper = std::string(VELMO_FIXTURES_DIR) + "/tracemonkey-pldi-09.pdf";
+const char* kFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// MuPDF's text blocks with their word counts: the page analysis without the layout pass.
+PageAnalysis text_blocks(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    fz_stext_page* text = nullptr;
+    pdf::guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, page.page(), nullptr); });
+    PageAnalysis out;
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+        std::string t;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char* c = l->first_char; c; c = c->next) {
+                char buf[8];
+                t.append(buf, fz_runetochar(buf, c->c));
+            }
+            t += '\n';
+        }
+        out.page_blocks.push_back({{b->bbox.x0, b->bbox.y0, b->bbox.x1, b->bbox.y1}, t, count_word1(t)});
+    }
+    fz_drop_stext_page(ctx, text);
+    return out;
+}
+
+std::string chinese_for(const std::string& english) {
+    std::string out;
+    for (size_t k = 0; k < std::max<size_t>(2, english.size() / 4); ++k) out += k % 2 ? "译" : "翻";
+    return out;
+}
+
+fz_rect rect_of(const PageBlock& b) { return {(float)b.box.x0, (float)b.box.y0, (float)b.box.x1, (float)b.box.y1}; }
+
+void BM_WholeLoop(benchmark::State& state) {
+    count_word1("warm up the word list");
+    for (auto _ : state) {
+        auto doc = pdf::Document::open(kPaper);
+        Corpus corpus;
+        std::string translations = "bing";
+        PageLoopOptions options;
+        options.font_size = 9;
+        options.watermark = "本文由 velmo 翻译";
+        options.font_file = kFont;
+        platform::MemoryConsole console;
+        translate_pages(
+            doc, [](const pdf::Page& p, int) { return text_blocks(p); }, corpus, translations, options,
+            [](const std::string& t, const std::string&, const std::string&, const std::string&, double) {
+                return std::optional<std::string>(chinese_for(t));
+            },
+            console);
+    }
+}
+// Times are for all 14 pages of the paper.
+BENCHMARK(BM_WholeLoop)->Unit(benchmark::kMillisecond);
+
+// One part of the loop over all pages; the other parts run too but untimed.
+enum Part { analysis, redaction, typesetting };
+
+void BM_Part(benchmark::State& state) {
+    Part part = static_cast<Part>(state.range(0));
+    count_word1("warm up the word list");
+    int blocks = 0;
+    for (auto _ : state) {
+        blocks = 0;
+        state.PauseTiming();
+        auto doc = pdf::Document::open(kPaper);
+        pdf::Typesetter setter(doc, kFont);
+        state.ResumeTiming();
+        for (int n = 0; n < doc.page_count(); ++n) {
+            state.PauseTiming();
+            auto page = doc.load_page(n);
+            if (part == analysis) state.ResumeTiming();
+            PageAnalysis a = text_blocks(page);
+            if (part == analysis) state.PauseTiming();
+            for (const auto& b : a.page_blocks) {
+                if (b.words <= 3) continue;
+                ++blocks;
+                if (part == redaction) state.ResumeTiming();
+                pdf::redact_rect(page, rect_of(b));
+                if (part == redaction) state.PauseTiming();
+                if (part == typesetting) state.ResumeTiming();
+                int size = 9;
+                while (setter.insert_textbox(page, rect_of(b), chinese_for(b.text), size, 1.2) < 0 && size > 1) --size;
+                if (part == typesetting) state.PauseTiming();
+            }
+            state.ResumeTiming();
+        }
+    }
+    state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_Part)->Arg(analysis)->Arg(redaction)->Arg(typesetting)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "need/private/deepl.h"
+
+#include "need/private/service_reply.h"
+#include "platform/settings.h"
+
+namespace need::private_ {
+
+DeeplTranslator::DeeplTranslator(std::string api_key)
+    : BASE_URL("https://" + platform::settings().deepl_host + "/v2"), api_key_(std::move(api_key)) {}
+
+std::string DeeplTranslator::translate(const std::string& text, const std::string& source_lang,
+                                       const std::string& target_lang) const {
+    platform::http::Request request;
+    request.url = BASE_URL + "/translate";
+    // The key travels in the Authorization header, never in the address, where servers and
+    // proxies log it; the service takes it there.
+    request.headers = {{"Authorization", "DeepL-Auth-Key " + api_key_}};
+    request.query = {{"text", text}};
+    // A language without value is left out altogether, never sent empty.
+    if (!source_lang.empty()) request.query.emplace_back("source_lang", source_lang);
+    if (!target_lang.empty()) request.query.emplace_back("target_lang", target_lang);
+
+    const ServiceReply reply("DeepL");
+    const platform::http::Response response = reply.send(request, {api_key_});
+    if (response.status >= 400 && response.status <= 599) {
+        reply.fail("answered with HTTP status " + std::to_string(response.status));
+    }
+    const nlohmann::json body = reply.parse(response.body);
+    const nlohmann::json& translations = reply.member(body, "translations");
+    if (translations.is_array() && translations.size() > 1) reply.fail("more than one translation");
+    return reply.text(reply.member(reply.first(translations, "\"translations\""), "text"), "\"text\"");
+}
+
+}  // namespace need::private_

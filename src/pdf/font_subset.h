@@ -1,0 +1,15 @@
+// Cutting a TrueType font down to the glyphs a document uses.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace pdf {
+
+// The font with only the given glyphs (and the glyphs they are built from) kept; every glyph
+// keeps its id, so text written with the whole font shows the same with the subset. unicodes
+// are kept in its cmap. Throws Error when the font cannot be read or subset.
+std::string subset_truetype(std::string_view font, const std::set<int>& glyph_ids, const std::set<char32_t>& unicodes);
+
+}  // namespace pdf

@@ -1,0 +1,72 @@
+#include "pdf/redaction.h"
+
+#include "pdf/content.h"
+
+namespace pdf {
+namespace {
+
+using OperatorWriter = void (*)(fz_context*, pdf_processor*);
+
+// The buffer processor's own writer of BT; the same function for every such processor.
+OperatorWriter write_BT = nullptr;
+
+void write_BT_with_matrix(fz_context* ctx, pdf_processor* proc) {
+    write_BT(ctx, proc);
+    proc->op_Tm(ctx, proc, 1, 0, 0, 1, 0, 0);
+}
+
+// MuPDF 1.21 misplaces the text of a text object that follows one whose text a redaction
+// removed entirely: the unsent position of the removed text is added to the next one. Each
+// text object is made to begin with an explicit identity text matrix (what BT sets anyway),
+// which makes every position absolute again. Plain C calls only: runs inside guarded.
+void anchor_text_objects(fz_context* ctx, pdf_page* page) {
+    fz_buffer* buf = fz_new_buffer(ctx, 4096);
+    pdf_processor* proc = nullptr;
+    pdf_obj* stream = nullptr;
+    fz_var(proc);
+    fz_var(stream);
+    fz_try(ctx) {
+        proc = pdf_new_buffer_processor(ctx, buf, 0);
+        write_BT = proc->op_BT;
+        proc->op_BT = write_BT_with_matrix;
+        pdf_process_contents(ctx, proc, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), nullptr);
+        pdf_close_processor(ctx, proc);
+        stream = pdf_add_stream(ctx, page->doc, buf, nullptr, 0);
+        pdf_dict_put(ctx, page->obj, PDF_NAME(Contents), stream);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, stream);
+        pdf_drop_processor(ctx, proc);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+}  // namespace
+
+void redact_rect(const Page& page, fz_rect rect) {
+    pdf_page* p = page.pdf();
+    if (!p) throw Error("not a PDF page");
+    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    fz_context* ctx = page.ctx();
+    guarded(ctx, [&] {
+        anchor_text_objects(ctx, p);
+        pdf_redact_options opts{};
+        opts.black_boxes = 0;
+        opts.image_method = PDF_REDACT_IMAGE_PIXELS;
+        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+        fz_try(ctx) {
+            pdf_set_annot_rect(ctx, annot, rect);
+            pdf_redact_page(ctx, p->doc, p, &opts);
+        }
+        fz_always(ctx) { pdf_drop_annot(ctx, annot); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+
+    fz_rect user = fz_transform_rect(rect, page_to_user(page));
+    append_content(page, "1 1 1 rg " + pdf_number(user.x0) + " " + pdf_number(user.y0) + " " +
+                             pdf_number(user.x1 - user.x0) + " " + pdf_number(user.y1 - user.y0) +
+                             " re f\n");
+}
+
+}  // namespace pdf

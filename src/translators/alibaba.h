@@ -1,0 +1,14 @@
+// Our client of the Alibaba web translator: any language into Simplified Chinese.
+#pragma once
+
+#include <string>
+
+namespace translators {
+
+// Translates `text` into Simplified Chinese (general domain), the source language detected by
+// the service; pauses `sleep_seconds` after each translation request. A blank text gives ""
+// without a request; a text over the service's limit goes in pieces whose translations are
+// joined. Throws on failure.
+std::string alibaba(const std::string& text, double sleep_seconds = 0);
+
+}  // namespace translators

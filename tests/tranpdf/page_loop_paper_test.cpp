@@ -1,0 +1,135 @@
+// The page loop on a real paper, checked through MuPDF's text extraction of the saved result.
+#include "need/tranpdf/page_loop.h"
+#include "need/tranpdf/words.h"
+#include "support/files.h"
+#include "support/page_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace need::tranpdf;
+using testing_support::PageChar;
+using testing_support::TempDir;
+using testing_support::is_han;
+using testing_support::is_latin_letter;
+using testing_support::page_chars;
+using testing_support::text_in;
+
+const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// The page's text blocks as MuPDF finds them, each a page block with its word count.
+PageAnalysis text_blocks(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    fz_stext_page* text = nullptr;
+    pdf::guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, page.page(), nullptr); });
+    PageAnalysis out;
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+        std::string t;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char* c = l->first_char; c; c = c->next) {
+                char buf[8];
+                int n = fz_runetochar(buf, c->c);
+                t.append(buf, n);
+            }
+            t += '\n';
+        }
+        out.page_blocks.push_back({{b->bbox.x0, b->bbox.y0, b->bbox.x1, b->bbox.y1}, t, count_word1(t)});
+    }
+    fz_drop_stext_page(ctx, text);
+    return out;
+}
+
+fz_rect rect_of(const PageBlock& b) {
+    return {(float)b.box.x0, (float)b.box.y0, (float)b.box.x1, (float)b.box.y1};
+}
+
+// Chinese of about a quarter of the English text's length, as a translation would be.
+std::string chinese_for(const std::string& english) {
+    static const std::string pool[] = {"翻", "译", "的", "文", "本", "在", "这", "里", "排", "版"};
+    std::string out;
+    size_t n = std::max<size_t>(2, english.size() / 4);
+    for (size_t k = 0; k < n; ++k) out += pool[k % 10];
+    return out + "。";
+}
+
+bool inside(const fz_rect& inner, const fz_rect& outer) {
+    return inner.x0 >= outer.x0 - 0.01 && inner.y0 >= outer.y0 - 0.01 && inner.x1 <= outer.x1 + 0.01 &&
+           inner.y1 <= outer.y1 + 0.01;
+}
+
+TEST(PageLoopOnAPaper, TranslatedBlocksHoldChineseOnlyAndTheRestKeepsItsEnglish) {
+    TempDir dir;
+    std::filesystem::copy_file(kDroid, dir / "font.ttf");
+    auto original = dir.copy_fixture("tracemonkey-pldi-09.pdf");
+    auto work = dir / "backup_tracemonkey.pdf";
+    // The first three pages make the working copy.
+    std::string copy = "qpdf --empty --pages '" + original.string() + "' 1-3 -- '" + work.string() + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+
+    std::vector<PageAnalysis> analyses;
+    auto doc = pdf::Document::open(work.string());
+    PageAnalyser analyse = [&](const pdf::Page& page, int) { return analyses.emplace_back(text_blocks(page)); };
+    Engine engine = [](const std::string& text, const std::string&, const std::string&, const std::string&, double) {
+        return std::optional<std::string>(chinese_for(text));
+    };
+    Corpus corpus;
+    std::string translations = "bing";
+    PageLoopOptions options;
+    options.font_size = 9;
+    options.watermark = "本文由 velmo 翻译 velmo.example";
+    options.font_file = (dir / "font.ttf").string();
+    platform::MemoryConsole console;
+    translate_pages(doc, analyse, corpus, translations, options, engine, console);
+    auto out = dir / "translated_tracemonkey.pdf";
+    doc.save(out.string());
+
+    EXPECT_EQ(console.output().find("该页"), std::string::npos) << "no page failed";
+    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(analyses.size(), 3u);
+
+    int kept = 0;
+    for (int page = 0; page < 3; ++page) {
+        auto before = page_chars(work, page);
+        auto after = page_chars(out, page);
+        fz_rect band = {0, 792 - 20, 612, 792};
+        std::vector<fz_rect> translated;
+        for (const auto& b : analyses[page].page_blocks) {
+            if (b.words > 3) translated.push_back(rect_of(b));
+        }
+        ASSERT_FALSE(translated.empty());
+        for (const auto& r : translated) {
+            auto text = text_in(after, r);
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(), is_latin_letter)) << "page " << page;
+            EXPECT_TRUE(std::any_of(text.begin(), text.end(), is_han)) << "page " << page;
+        }
+        for (const auto& c : after) {
+            if (!is_han(c.c)) continue;
+            bool placed = std::any_of(translated.begin(), translated.end(), [&](const fz_rect& r) { return inside(c.box, r); });
+            bool mark = page > 0 && inside(c.box, band);
+            EXPECT_TRUE(placed || mark) << "page " << page << " stray character at " << c.box.x0 << "," << c.box.y0;
+        }
+        // Untranslated blocks clear of every translated one keep their text.
+        for (const auto& b : analyses[page].page_blocks) {
+            fz_rect r = rect_of(b);
+            bool clear = std::none_of(translated.begin(), translated.end(), [&](const fz_rect& t) {
+                return !fz_is_empty_rect(fz_intersect_rect(fz_expand_rect(t, 3), r));
+            });
+            if (b.words > 3 || !clear) continue;
+            ++kept;
+            EXPECT_EQ(text_in(after, r), text_in(before, r)) << "page " << page;
+        }
+        std::string mark;
+        for (char32_t c : text_in(after, band)) {
+            if (c != U' ') mark += is_han(c) ? "#" : std::string(1, static_cast<char>(c));
+        }
+        EXPECT_EQ(mark, page == 0 ? "" : "###velmo##velmo.example") << "page " << page;
+    }
+    EXPECT_GT(kept, 3);
+}
+
+}  // namespace
