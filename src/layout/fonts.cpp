@@ -224,8 +224,9 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
     }
     if (enc || !type1) return;
     // A Type 1 program without an /Encoding of the font's own: the program's encoding decides.
-    pdf_obj* file = get(ctx, descriptor, PDF_NAME(FontFile));
-    if (!file) return;
+    pdf_obj* file = nullptr;  // the reference: that is how a stream is known
+    pdf::guarded(ctx, [&] { file = descriptor ? pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile)) : nullptr; });
+    if (!file || !pdf_is_stream(ctx, file)) return;
     double length1 = number(ctx, get(ctx, file, PDF_NAME(Length1)));
     fz_buffer* b = nullptr;
     pdf::guarded(ctx, [&] { b = pdf_load_stream(ctx, file); });
@@ -241,6 +242,7 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
 
 FontMetrics::~FontMetrics() {
     if (desc_) pdf_drop_font(ctx_, desc_);
+    if (to_unicode_) pdf_drop_cmap(ctx_, to_unicode_);
     if (core_) fz_drop_font(ctx_, core_);
 }
 
@@ -252,10 +254,11 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
     pdf_document* pdoc = doc.pdf();
     pdf_obj* dict = nullptr;
     pdf::guarded(ctx, [&] { dict = pdf_resolve_indirect(ctx, font); });
-    pdf::guarded(ctx, [&] { m->desc_ = pdf_load_font(ctx, pdoc, resources, dict); });
-
     std::string subtype = name(ctx, get(ctx, dict, PDF_NAME(Subtype)));
     if (subtype == "Type0") {
+        // Character collections need MuPDF's font: its encoding CMap and Unicode tables.
+        pdf::guarded(ctx, [&] { m->desc_ = pdf_load_font(ctx, pdoc, resources, dict); });
+        m->to_unicode_ = m->desc_->to_unicode ? pdf_keep_cmap(ctx, m->desc_->to_unicode) : nullptr;
         pdf_obj* descendant = at(ctx, get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
         pdf_obj* descriptor = get(ctx, descendant, PDF_NAME(FontDescriptor));
         m->multibyte_ = true;
@@ -278,6 +281,17 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
         return m;
     }
 
+    // A simple font needs only its ToUnicode map, no font program.
+    // (a stream is known by its reference, so this one is not resolved)
+    pdf_obj* to_unicode = nullptr;
+    pdf::guarded(ctx, [&] { to_unicode = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode)); });
+    if (to_unicode && pdf_is_stream(ctx, to_unicode)) {
+        try {
+            pdf::guarded(ctx, [&] { m->to_unicode_ = pdf_load_embedded_cmap(ctx, pdoc, to_unicode); });
+        } catch (const pdf::Error&) {
+            m->to_unicode_ = nullptr;  // a damaged map maps nothing
+        }
+    }
     pdf_obj* descriptor = get(ctx, dict, PDF_NAME(FontDescriptor));
     std::string base = name(ctx, get(ctx, dict, PDF_NAME(BaseFont)));
     const CoreFont* core = subtype == "Type3" ? nullptr : find_core(base);
@@ -345,8 +359,8 @@ std::pair<std::optional<double>, double> FontMetrics::char_disp(int cid) const {
 std::optional<std::string> FontMetrics::unicode(int cid) const {
     if (cid < 0) return std::nullopt;
     int u[8];
-    if (desc_ && desc_->to_unicode) {
-        int n = pdf_lookup_cmap_full(desc_->to_unicode, static_cast<unsigned>(cid), u);
+    if (to_unicode_) {
+        int n = pdf_lookup_cmap_full(to_unicode_, static_cast<unsigned>(cid), u);
         if (n > 0) {
             std::string out;
             for (int i = 0; i < n && i < 8; ++i) append_utf8(out, u[i]);

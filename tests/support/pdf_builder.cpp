@@ -4,7 +4,9 @@
 
 namespace testing_support {
 
-std::string make_pdf(const std::vector<PdfPage>& pages) {
+int first_extra_object(std::size_t pages) { return 5 + 2 * static_cast<int>(pages); }
+
+std::string make_pdf(const std::vector<PdfPage>& pages, const PdfExtras& extras) {
     std::vector<std::string> objects;  // object i + 1
     std::string kids;
     const int first_page = 5;
@@ -12,7 +14,7 @@ std::string make_pdf(const std::vector<PdfPage>& pages) {
         kids += std::to_string(first_page + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    objects.push_back(extras.font);
     objects.push_back(
         "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8 /Length 1 >>\nstream\n\x7f\nendstream");
@@ -27,6 +29,7 @@ std::string make_pdf(const std::vector<PdfPage>& pages) {
         objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
                           p.content + "\nendstream");
     }
+    objects.insert(objects.end(), extras.objects.begin(), extras.objects.end());
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
