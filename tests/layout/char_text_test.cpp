@@ -5,6 +5,7 @@
 
 #include "support/files.h"
 #include "support/pdf_builder.h"
+#include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ std::string texts(const std::vector<layout::Char>& chars) {
 // A font program whose clear-text part carries the given encoding.
 std::string font_file(const std::string& encoding) {
     std::string clear = "%!PS-AdobeFont-1.0: Custom\n/FontName /Custom def\n" + encoding + "currentdict end\n";
-    return "<< /Length " + std::to_string(clear.size()) + " /Length1 " + std::to_string(clear.size()) +
-           " /Length2 0 /Length3 0 >>\nstream\n" + clear + "\nendstream";
+    return testing_support::pdf_stream(clear, "/Length1 " + std::to_string(clear.size()) + " /Length2 0 /Length3 0");
 }
 
 TEST(CharText, Table) {
@@ -66,9 +66,10 @@ TEST(CharText, Table) {
          {"<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FontDescriptor " + descriptor_ref + widths +
               " /Encoding /WinAnsiEncoding /ToUnicode " + std::to_string(extra + 2) + " 0 R >>",
           {descriptor, font_file(""),
-           "<< /Length 150 >>\nstream\n/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-           "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <41> <005A> endbfchar\n"
-           "endcmap end end\nendstream"}},
+           testing_support::pdf_stream(
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+               "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <41> <005A> endbfchar\n"
+               "endcmap end end")}},
          "Z|B|"},
         {"a font name the page does not have: the standard encoding", {}, "A|B|"},
     };
