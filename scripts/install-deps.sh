@@ -12,7 +12,7 @@ packages=(
   # data the program reads at run time
   wamerican hunspell-en-us fonts-droid-fallback
   # tests and tools
-  libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates
 )
 

@@ -43,9 +43,10 @@ struct TextState {
     double ly = 0;
 };
 
-// The interpreter's view of the content: MuPDF parses the operators and calls these; the text
-// state is kept here because the layout analysis positions glyphs by its own rules (the text
-// state is part of what q/Q save, a string's first glyph gets no character spacing).
+// Interprets the text operators of the content. Glyphs are positioned by the rules of the layout
+// analysis we follow (the text state is part of what q/Q save, a string's first glyph gets no
+// character spacing, " does not move to the next line), in double precision from the numbers
+// as written.
 class Reader {
 public:
     Reader(std::unordered_map<std::string, const FontMetrics*> fonts, Matrix ctm)
@@ -121,28 +122,52 @@ private:
     void execute(const std::string& op);
 };
 
-// How many operands each operator takes; operators not listed take none and leave the stack.
-int arity(const std::string& op) {
-    static const std::unordered_map<std::string, int> table = {
-        {"B", 0},   {"BDC", 2}, {"BMC", 1}, {"BT", 0},  {"BX", 0},  {"B*", 0}, {"CS", 1},
-        {"DP", 2},  {"Do", 1},  {"EI", 1},  {"EMC", 0}, {"ET", 0},  {"EX", 0}, {"F", 0},
-        {"G", 1},   {"J", 1},   {"K", 4},   {"M", 1},   {"MP", 1},  {"Q", 0},  {"RG", 3},
-        {"S", 0},   {"TD", 2},  {"TJ", 1},  {"TL", 1},  {"T*", 0},  {"Tc", 1}, {"Td", 2},
-        {"Tf", 2},  {"Tj", 1},  {"Tm", 6},  {"Tr", 1},  {"Ts", 1},  {"Tw", 1}, {"Tz", 1},
-        {"W", 0},   {"W*", 0},  {"'", 1},   {"\"", 3}, {"b", 0},   {"b*", 0}, {"c", 6},
-        {"cm", 6},  {"cs", 1},  {"d", 2},   {"f", 0},   {"f*", 0},  {"g", 1},  {"gs", 1},
-        {"h", 0},   {"i", 1},   {"j", 1},   {"k", 4},   {"l", 2},   {"m", 2},  {"n", 0},
-        {"q", 0},   {"re", 4},  {"rg", 3},  {"ri", 1},  {"s", 0},   {"sh", 1}, {"v", 4},
-        {"w", 1},   {"y", 4},
+// The operators the reading acts on, and how many operands each operator takes (operators not
+// listed take none and leave the stack as it is).
+enum class Op { other, q, Q, cm, BT, Tc, Tw, Tz, TL, Tf, Ts, Td, TD, Tm, Tstar, TJ, Tj, quote, dquote, colour };
+
+struct OpInfo {
+    Op op;
+    int arity;  // -1: not an operator the reading knows
+};
+
+OpInfo lookup(std::string_view name) {
+    static const std::unordered_map<std::string_view, OpInfo> table = {
+        {"q", {Op::q, 0}},       {"Q", {Op::Q, 0}},        {"cm", {Op::cm, 6}},     {"BT", {Op::BT, 0}},
+        {"Tc", {Op::Tc, 1}},     {"Tw", {Op::Tw, 1}},      {"Tz", {Op::Tz, 1}},     {"TL", {Op::TL, 1}},
+        {"Tf", {Op::Tf, 2}},     {"Ts", {Op::Ts, 1}},      {"Td", {Op::Td, 2}},     {"TD", {Op::TD, 2}},
+        {"Tm", {Op::Tm, 6}},     {"T*", {Op::Tstar, 0}},   {"TJ", {Op::TJ, 1}},     {"Tj", {Op::Tj, 1}},
+        {"'", {Op::quote, 1}},   {"\"", {Op::dquote, 3}}, {"sc", {Op::colour, 0}}, {"scn", {Op::colour, 0}},
+        {"SC", {Op::colour, 0}}, {"SCN", {Op::colour, 0}},
+        {"B", {Op::other, 0}},   {"BDC", {Op::other, 2}},  {"BMC", {Op::other, 1}}, {"BX", {Op::other, 0}},
+        {"B*", {Op::other, 0}},  {"CS", {Op::other, 1}},   {"DP", {Op::other, 2}},  {"Do", {Op::other, 1}},
+        {"EI", {Op::other, 1}},  {"EMC", {Op::other, 0}},  {"ET", {Op::other, 0}},  {"EX", {Op::other, 0}},
+        {"F", {Op::other, 0}},   {"G", {Op::other, 1}},    {"J", {Op::other, 1}},   {"K", {Op::other, 4}},
+        {"M", {Op::other, 1}},   {"MP", {Op::other, 1}},   {"RG", {Op::other, 3}},  {"S", {Op::other, 0}},
+        {"Tr", {Op::other, 1}},  {"W", {Op::other, 0}},    {"W*", {Op::other, 0}},  {"b", {Op::other, 0}},
+        {"b*", {Op::other, 0}},  {"c", {Op::other, 6}},    {"cs", {Op::other, 1}},  {"d", {Op::other, 2}},
+        {"f", {Op::other, 0}},   {"f*", {Op::other, 0}},   {"g", {Op::other, 1}},   {"gs", {Op::other, 1}},
+        {"h", {Op::other, 0}},   {"i", {Op::other, 1}},    {"j", {Op::other, 1}},   {"k", {Op::other, 4}},
+        {"l", {Op::other, 2}},   {"m", {Op::other, 2}},    {"n", {Op::other, 0}},   {"re", {Op::other, 4}},
+        {"rg", {Op::other, 3}},  {"ri", {Op::other, 1}},   {"s", {Op::other, 0}},   {"sh", {Op::other, 1}},
+        {"v", {Op::other, 4}},   {"w", {Op::other, 1}},    {"y", {Op::other, 4}},
     };
-    auto it = table.find(op);
-    return it == table.end() ? -1 : it->second;
+    auto it = table.find(name);
+    return it == table.end() ? OpInfo{Op::other, -1} : it->second;
 }
 
-bool numbers(const std::vector<Operand>& args) {
-    for (const auto& a : args)
-        if (a.kind != Operand::Kind::number) return false;
+bool numbers(const Operand* args, int n) {
+    for (int i = 0; i < n; ++i)
+        if (args[i].kind != Operand::Kind::number) return false;
     return true;
+}
+
+// A one-element sequence to show, as Tj, ' and " show their string.
+Operand sequence_of(Operand& item) {
+    Operand seq;
+    seq.kind = Operand::Kind::array;
+    seq.items.push_back(std::move(item));
+    return seq;
 }
 
 void Reader::run(std::string_view content) {
@@ -156,74 +181,76 @@ void Reader::run(std::string_view content) {
     }
 }
 
-void Reader::execute(const std::string& op) {
-    int n = arity(op);
-    if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
+void Reader::execute(const std::string& name) {
+    const OpInfo info = lookup(name);
+    if (info.op == Op::colour) {
         // Colour operands depend on the colour space; none of them matter here.
         stack_args_.clear();
         return;
     }
-    if (n < 0) return;
-    std::vector<Operand> args;
-    std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), stack_args_.size());
-    args.assign(std::make_move_iterator(stack_args_.end() - static_cast<std::ptrdiff_t>(take)),
-                std::make_move_iterator(stack_args_.end()));
-    stack_args_.resize(stack_args_.size() - take);
-    if (static_cast<int>(args.size()) != n) return;
+    if (info.arity < 0) return;
+    const std::size_t n = static_cast<std::size_t>(info.arity);
+    if (stack_args_.size() < n) {
+        stack_args_.clear();  // too few operands: taken, and the operator does nothing
+        return;
+    }
+    Operand* args = stack_args_.data() + (stack_args_.size() - n);
     auto num = [&](std::size_t k) { return args[k].number; };
-    if (op == "q") {
-        q();
-    } else if (op == "Q") {
-        Q();
-    } else if (op == "BT") {
-        BT();
-    } else if (op == "cm") {
-        if (numbers(args)) cm(num(0), num(1), num(2), num(3), num(4), num(5));
-    } else if (op == "Tm") {
-        if (numbers(args)) Tm(num(0), num(1), num(2), num(3), num(4), num(5));
-    } else if (op == "Td" || op == "TD") {
-        if (!numbers(args)) return;
-        if (op == "Td")
-            Td(num(0), num(1));
-        else
-            TD(num(0), num(1));
-    } else if (op == "T*") {
+    const bool all_numbers = numbers(args, info.arity);
+    switch (info.op) {
+    case Op::q: q(); break;
+    case Op::Q: Q(); break;
+    case Op::BT: BT(); break;
+    case Op::cm:
+        if (all_numbers) cm(num(0), num(1), num(2), num(3), num(4), num(5));
+        break;
+    case Op::Tm:
+        if (all_numbers) Tm(num(0), num(1), num(2), num(3), num(4), num(5));
+        break;
+    case Op::Td:
+        if (all_numbers) Td(num(0), num(1));
+        break;
+    case Op::TD:
+        if (all_numbers) TD(num(0), num(1));
+        break;
+    case Op::Tstar: Tstar(); break;
+    case Op::Tc:
+        if (all_numbers) Tc(num(0));
+        break;
+    case Op::Tw:
+        if (all_numbers) Tw(num(0));
+        break;
+    case Op::Tz:
+        if (all_numbers) Tz(num(0));
+        break;
+    case Op::TL:
+        if (all_numbers) TL(num(0));
+        break;
+    case Op::Ts:
+        if (all_numbers) Ts(num(0));
+        break;
+    case Op::Tf:
+        if (args[1].kind == Operand::Kind::number)
+            Tf(args[0].kind == Operand::Kind::name ? args[0].text : std::string(), num(1));
+        break;
+    case Op::TJ: show_operand(args[0]); break;
+    case Op::Tj: show_operand(sequence_of(args[0])); break;
+    case Op::quote:
         Tstar();
-    } else if (op == "Tc" || op == "Tw" || op == "Tz" || op == "TL" || op == "Ts") {
-        if (!numbers(args)) return;
-        double v = num(0);
-        if (op == "Tc") Tc(v);
-        else if (op == "Tw") Tw(v);
-        else if (op == "Tz") Tz(v);
-        else if (op == "TL") TL(v);
-        else Ts(v);
-    } else if (op == "Tf") {
-        if (args[1].kind != Operand::Kind::number) return;
-        Tf(args[0].kind == Operand::Kind::name ? args[0].text : std::string(), num(1));
-    } else if (op == "TJ") {
-        show_operand(args[0]);
-    } else if (op == "Tj") {
-        Operand seq;
-        seq.kind = Operand::Kind::array;
-        seq.items.push_back(std::move(args[0]));
-        show_operand(seq);
-    } else if (op == "'") {
-        Tstar();
-        Operand seq;
-        seq.kind = Operand::Kind::array;
-        seq.items.push_back(std::move(args[0]));
-        show_operand(seq);
-    } else if (op == "\"") {
+        show_operand(sequence_of(args[0]));
+        break;
+    case Op::dquote:
         // Sets both spacings and shows the string; like the analysis we follow, it does not
         // move to the next line first.
-        if (args[0].kind != Operand::Kind::number || args[1].kind != Operand::Kind::number) return;
-        Tw(num(0));
-        Tc(num(1));
-        Operand seq;
-        seq.kind = Operand::Kind::array;
-        seq.items.push_back(std::move(args[2]));
-        show_operand(seq);
+        if (args[0].kind == Operand::Kind::number && args[1].kind == Operand::Kind::number) {
+            Tw(num(0));
+            Tc(num(1));
+            show_operand(sequence_of(args[2]));
+        }
+        break;
+    default: break;
     }
+    stack_args_.resize(stack_args_.size() - n);
 }
 
 void Reader::show_operand(const Operand& seq) {

@@ -1,6 +1,7 @@
 #include "layout/content.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace layout {
@@ -9,7 +10,55 @@ namespace {
 bool is_space(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
-bool ends_name(unsigned char c) { return std::strchr("#/%[]()<>{}", c) != nullptr || is_space(c); }
+// Characters that end a name or a keyword.
+struct Delimiters {
+    bool table[256] = {};
+    Delimiters() {
+        for (const char* p = "#/%[]()<>{} \t\n\r\f\v"; *p; ++p) table[static_cast<unsigned char>(*p)] = true;
+    }
+};
+const Delimiters delimiters;
+bool ends_name(unsigned char c) { return delimiters.table[c]; }
+
+// Reads a decimal number exactly as a correctly rounded double: digits with at most one point,
+// an optional sign. Short numbers take the exact fast path (an integer over a power of ten).
+bool parse_number(std::string_view t, double& v) {
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    bool any = false;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '.') {
+            if (fraction >= 0) return false;
+            fraction = 0;
+            continue;
+        }
+        any = true;
+        if (mantissa == 0 && c == '0') {
+            if (fraction >= 0) ++fraction;
+            continue;
+        }
+        if (++digits > 15) break;
+        mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    if (!any) return false;
+    if (fraction < 0 && mantissa == 0) negative = false;  // an integer zero has no sign
+    if (digits <= 15 && (fraction < 0 || fraction <= 22)) {
+        v = static_cast<double>(mantissa);
+        if (fraction > 0) v /= powers[fraction];
+        if (negative) v = -v;
+        return true;
+    }
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int hex_value(unsigned char c) {
@@ -18,6 +67,10 @@ int hex_value(unsigned char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// Content streams nest arrays and dictionaries a few levels deep; deeper nesting is only ever
+// an attack on the reader's stack.
+constexpr std::size_t max_nesting = 32;
 
 }  // namespace
 
@@ -46,7 +99,7 @@ ContentReader::Token ContentReader::token(Operand& out) {
             // Up to two hexadecimal digits give one byte; a bare '#' gives nothing.
             ++i_;
             int value = 0, digits = 0;
-            while (digits < 2 && i_ < n && hex_value(at(i_)) >= 0) value = value * 16 + hex_value(at(i_++)), ++digits;
+            for (; digits < 2 && i_ < n && hex_value(at(i_)) >= 0; ++digits) value = value * 16 + hex_value(at(i_++));
             if (digits) out.text += static_cast<char>(value);
             while (i_ < n && !ends_name(at(i_))) out.text += static_cast<char>(at(i_++));
         }
@@ -61,11 +114,8 @@ ContentReader::Token ContentReader::token(Operand& out) {
             ++i_;
             while (i_ < n && is_digit(at(i_))) ++i_;
         }
-        std::string_view t = s_.substr(start, i_ - start);
-        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
         double v = 0;
-        auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (r.ec != std::errc() || r.ptr != t.data() + t.size()) continue;  // "-", "." alone
+        if (!parse_number(s_.substr(start, i_ - start), v)) continue;  // "-", "." alone
         out.kind = Operand::Kind::number;
         out.number = v;
         return Token::object;
@@ -197,23 +247,27 @@ bool ContentReader::next(Operand& out) {
     }
     // Containers open around the current object: arrays, dictionaries, procedures and the
     // entries of an inline image's dictionary.
-    struct Open {
-        Token kind;
-        Operand value;
-    };
-    std::vector<Open> open;
+    std::vector<Open>& open = open_;
+    open.clear();
+    int too_deep = 0;  // containers opened past the nesting limit, whose content is dropped
     while (true) {
         Operand o;
         Token t = token(o);
         // At the end, a container left open is dropped with what it held.
         if (t == Token::none) return false;
-        if (t == Token::array_begin || t == Token::dict_begin || t == Token::proc_begin) {
+        const bool opens = t == Token::array_begin || t == Token::dict_begin || t == Token::proc_begin;
+        const bool closes = t == Token::array_end || t == Token::dict_end || t == Token::proc_end;
+        if (too_deep > 0 || (opens && open.size() >= max_nesting)) {
+            too_deep += opens ? 1 : closes ? -1 : 0;
+            continue;
+        }
+        if (opens) {
             Operand v;
             v.kind = t == Token::dict_begin ? Operand::Kind::dict : Operand::Kind::array;
             open.push_back(Open{t, std::move(v)});
             continue;
         }
-        if (t == Token::array_end || t == Token::dict_end || t == Token::proc_end) {
+        if (closes) {
             Token want = t == Token::array_end ? Token::array_begin
                          : t == Token::dict_end ? Token::dict_begin
                                                 : Token::proc_begin;

@@ -32,8 +32,14 @@ private:
     Token token(Operand& out);
     void skip_inline_image();
 
+    struct Open {
+        Token kind;
+        Operand value;
+    };
+
     std::string_view s_;
     std::size_t i_ = 0;
+    std::vector<Open> open_;  // containers around the current object
     bool pending_ei_ = false;
 };
 

@@ -1,6 +1,9 @@
 #include "layout/fonts.h"
 #include "layout/glyph_names.h"
+#include "layout/type1_encoding.h"
+#include "text/utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -43,6 +46,11 @@ double value(fz_context* ctx, pdf_obj* v) {
     return pdf_to_real(ctx, v);
 }
 
+// Character identifiers run from 0 to 65535; a run reaching past them is cut there.
+constexpr long max_cid = 65535;
+
+int clamp_cid(double v) { return static_cast<int>(std::clamp<double>(v, -1, max_cid + 1)); }
+
 // Widths of a /W array: "c [w1 w2 ...]" and "c_first c_last w" runs.
 void read_widths(fz_context* ctx, pdf_obj* w, std::unordered_map<int, double>& out) {
     std::vector<double> run;
@@ -51,15 +59,16 @@ void read_widths(fz_context* ctx, pdf_obj* w, std::unordered_map<int, double>& o
         pdf_obj* v = at(ctx, w, i);
         if (is_array(ctx, v)) {
             if (!run.empty()) {
-                int first = static_cast<int>(run.back());
+                int first = clamp_cid(run.back());
                 int m = length(ctx, v);
-                for (int k = 0; k < m; ++k) out[first + k] = number(ctx, at(ctx, v, k));
+                for (int k = 0; k < m && first + k <= max_cid; ++k)
+                    if (first + k >= 0) out[first + k] = number(ctx, at(ctx, v, k));
                 run.clear();
             }
         } else if (is_number(ctx, v)) {
             run.push_back(value(ctx, v));
             if (run.size() == 3) {
-                for (int c = static_cast<int>(run[0]); c <= static_cast<int>(run[1]); ++c)
+                for (int c = std::max(0, clamp_cid(run[0])); c <= std::min<int>(max_cid, clamp_cid(run[1])); ++c)
                     out[c] = run[2];
                 run.clear();
             }
@@ -76,9 +85,10 @@ void read_widths2(fz_context* ctx, pdf_obj* w2, std::unordered_map<int, double>&
         pdf_obj* v = at(ctx, w2, i);
         if (is_array(ctx, v)) {
             if (!run.empty()) {
-                int first = static_cast<int>(run.back());
+                int first = clamp_cid(run.back());
                 int m = length(ctx, v);
-                for (int k = 0; k + 2 < m; k += 3) {
+                for (int k = 0; k + 2 < m && first + k / 3 <= max_cid; k += 3) {
+                    if (first + k / 3 < 0) continue;
                     widths[first + k / 3] = number(ctx, at(ctx, v, k));
                     disps[first + k / 3] = {number(ctx, at(ctx, v, k + 1)),
                                             number(ctx, at(ctx, v, k + 2))};
@@ -88,7 +98,7 @@ void read_widths2(fz_context* ctx, pdf_obj* w2, std::unordered_map<int, double>&
         } else if (is_number(ctx, v)) {
             run.push_back(value(ctx, v));
             if (run.size() == 5) {
-                for (int c = static_cast<int>(run[0]); c <= static_cast<int>(run[1]); ++c) {
+                for (int c = std::max(0, clamp_cid(run[0])); c <= std::min<int>(max_cid, clamp_cid(run[1])); ++c) {
                     widths[c] = run[2];
                     disps[c] = {run[3], run[4]};
                 }
@@ -145,25 +155,16 @@ double descent_of(fz_context* ctx, pdf_obj* descriptor) {
     return d > 0 ? -d : d;
 }
 
+// UTF-8 of a character from a font's tables; a value that is no character becomes U+FFFD.
 void append_utf8(std::string& out, int c) {
-    auto u = static_cast<unsigned>(c);
-    if (u > 0x10FFFF) u = 0xFFFD;
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char32_t cp = c < 0 || c > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(c);
+    out += text::to_utf8(std::u32string_view(&cp, 1));
 }
+
+struct BufferDrop {
+    fz_context* ctx;
+    void operator()(fz_buffer* b) const { fz_drop_buffer(ctx, b); }
+};
 
 // The advance of a character in a core font (em units), -1 when the font has no glyph for it.
 float core_advance(fz_context* ctx, fz_font* font, int c) {
@@ -177,76 +178,11 @@ float core_advance(fz_context* ctx, fz_font* font, int c) {
     return adv;
 }
 
-// The code point of a text of exactly one character, else 0.
-char32_t single_code_point(const std::string& t) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-    if (t.size() == 1 && b(0) < 0x80) return b(0);
-    if (t.size() == 2 && (b(0) & 0xE0) == 0xC0) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    if (t.size() == 3 && (b(0) & 0xF0) == 0xE0)
-        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    if (t.size() == 4 && (b(0) & 0xF8) == 0xF0)
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    return 0;
-}
-
-// The glyph names that a Type 1 font program's own /Encoding array gives ("dup code /name put"),
-// read from its clear-text part.
-std::map<int, std::string> type1_encoding(std::string_view text) {
-    std::map<int, std::string> out;
-    std::size_t i = 0, n = text.size();
-    // The two operands before each keyword: an integer and a name make an entry at "put".
-    long code = 0;
-    std::string glyph;
-    enum class Last { none, code, glyph } last = Last::none;
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; };
-    auto is_delim = [&](char c) { return is_space(c) || std::strchr("()<>[]{}/%", c) != nullptr; };
-    while (i < n) {
-        char c = text[i];
-        if (is_space(c)) {
-            ++i;
-        } else if (c == '%') {
-            while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
-        } else if (c == '/') {
-            std::size_t s = ++i;
-            while (i < n && !is_delim(text[i])) ++i;
-            glyph = std::string(text.substr(s, i - s));
-            last = last == Last::code ? Last::glyph : Last::none;
-        } else if (c == '(') {
-            int depth = 1;
-            ++i;
-            while (i < n && depth > 0) {
-                if (text[i] == '\\') ++i;
-                else if (text[i] == '(') ++depth;
-                else if (text[i] == ')') --depth;
-                ++i;
-            }
-            last = Last::none;
-        } else {
-            std::size_t s = i;
-            while (i < n && !is_delim(text[i])) ++i;
-            if (i == s) ++i;
-            std::string_view word = text.substr(s, i - s);
-            char* end = nullptr;
-            std::string w(word);
-            long v = std::strtol(w.c_str(), &end, 10);
-            if (!w.empty() && end == w.c_str() + w.size()) {
-                code = v;
-                last = Last::code;
-            } else {
-                if (word == "put" && last == Last::glyph)
-                    if (auto t = glyph_text(glyph)) out[static_cast<int>(code)] = *t;
-                last = Last::none;
-            }
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 const FontMetrics& FontMetrics::fallback() {
-    static const FontMetrics* font = [] {
-        auto* f = new FontMetrics();
+    static const std::unique_ptr<FontMetrics> font = [] {
+        auto f = std::make_unique<FontMetrics>();
         const auto& names = base_encoding("StandardEncoding");
         f->encoding_.resize(256);
         for (int i = 0; i < 256; ++i)
@@ -288,23 +224,17 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
     }
     if (enc || !type1) return;
     // A Type 1 program without an /Encoding of the font's own: the program's encoding decides.
-    pdf_obj* file = get(ctx, descriptor, PDF_NAME(FontFile));
-    if (!file) return;
-    int length1 = static_cast<int>(number(ctx, get(ctx, file, PDF_NAME(Length1))));
-    fz_buffer* buf = nullptr;
-    pdf::guarded(ctx, [&] { buf = pdf_load_stream(ctx, file); });
+    pdf_obj* file = nullptr;  // the reference: that is how a stream is known
+    pdf::guarded(ctx, [&] { file = descriptor ? pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile)) : nullptr; });
+    if (!file || !pdf_is_stream(ctx, file)) return;
+    double length1 = number(ctx, get(ctx, file, PDF_NAME(Length1)));
+    fz_buffer* b = nullptr;
+    pdf::guarded(ctx, [&] { b = pdf_load_stream(ctx, file); });
+    std::unique_ptr<fz_buffer, BufferDrop> buf(b, BufferDrop{ctx});
     unsigned char* data = nullptr;
-    std::size_t len = fz_buffer_storage(ctx, buf, &data);
-    std::string_view clear(reinterpret_cast<const char*>(data),
-                           std::min<std::size_t>(len, static_cast<std::size_t>(std::max(0, length1))));
-    std::map<int, std::string> own;
-    try {
-        own = type1_encoding(clear);
-    } catch (...) {
-        fz_drop_buffer(ctx, buf);
-        throw;
-    }
-    fz_drop_buffer(ctx, buf);
+    std::size_t len = fz_buffer_storage(ctx, b, &data);
+    std::size_t clear = length1 > 0 ? std::min<std::size_t>(len, static_cast<std::size_t>(std::min<double>(length1, len))) : 0;
+    auto own = type1_encoding(std::string_view(reinterpret_cast<const char*>(data), clear));
     encoding_.assign(256, std::nullopt);
     for (auto& [c, t] : own)
         if (c >= 0 && c < 256) encoding_[c] = t;
@@ -312,6 +242,7 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
 
 FontMetrics::~FontMetrics() {
     if (desc_) pdf_drop_font(ctx_, desc_);
+    if (to_unicode_) pdf_drop_cmap(ctx_, to_unicode_);
     if (core_) fz_drop_font(ctx_, core_);
 }
 
@@ -323,10 +254,11 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
     pdf_document* pdoc = doc.pdf();
     pdf_obj* dict = nullptr;
     pdf::guarded(ctx, [&] { dict = pdf_resolve_indirect(ctx, font); });
-    pdf::guarded(ctx, [&] { m->desc_ = pdf_load_font(ctx, pdoc, resources, dict); });
-
     std::string subtype = name(ctx, get(ctx, dict, PDF_NAME(Subtype)));
     if (subtype == "Type0") {
+        // Character collections need MuPDF's font: its encoding CMap and Unicode tables.
+        pdf::guarded(ctx, [&] { m->desc_ = pdf_load_font(ctx, pdoc, resources, dict); });
+        m->to_unicode_ = m->desc_->to_unicode ? pdf_keep_cmap(ctx, m->desc_->to_unicode) : nullptr;
         pdf_obj* descendant = at(ctx, get(ctx, dict, PDF_NAME(DescendantFonts)), 0);
         pdf_obj* descriptor = get(ctx, descendant, PDF_NAME(FontDescriptor));
         m->multibyte_ = true;
@@ -349,6 +281,17 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
         return m;
     }
 
+    // A simple font needs only its ToUnicode map, no font program.
+    // (a stream is known by its reference, so this one is not resolved)
+    pdf_obj* to_unicode = nullptr;
+    pdf::guarded(ctx, [&] { to_unicode = pdf_dict_get(ctx, dict, PDF_NAME(ToUnicode)); });
+    if (to_unicode && pdf_is_stream(ctx, to_unicode)) {
+        try {
+            pdf::guarded(ctx, [&] { m->to_unicode_ = pdf_load_embedded_cmap(ctx, pdoc, to_unicode); });
+        } catch (const pdf::Error&) {
+            m->to_unicode_ = nullptr;  // a damaged map maps nothing
+        }
+    }
     pdf_obj* descriptor = get(ctx, dict, PDF_NAME(FontDescriptor));
     std::string base = name(ctx, get(ctx, dict, PDF_NAME(BaseFont)));
     const CoreFont* core = subtype == "Type3" ? nullptr : find_core(base);
@@ -359,11 +302,12 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
         m->descent_ = core->descent * 0.001;
         return m;
     }
-    int first = static_cast<int>(number(ctx, get(ctx, dict, PDF_NAME(FirstChar))));
+    int first = clamp_cid(number(ctx, get(ctx, dict, PDF_NAME(FirstChar))));
     pdf_obj* widths = get(ctx, dict, PDF_NAME(Widths));
     if (is_array(ctx, widths)) {
         int n = length(ctx, widths);
-        for (int i = 0; i < n; ++i) m->widths_[first + i] = number(ctx, at(ctx, widths, i));
+        for (int i = 0; i < n && first + i <= max_cid; ++i)
+            if (first + i >= 0) m->widths_[first + i] = number(ctx, at(ctx, widths, i));
     } else {
         for (int i = 0; i < 256; ++i) m->widths_[first + i] = 0;
     }
@@ -390,8 +334,9 @@ std::unique_ptr<FontMetrics> FontMetrics::load(const pdf::Document& doc, pdf_obj
 double FontMetrics::char_width(int cid) const {
     if (core_) {
         auto t = unicode(cid);
-        char32_t c = t ? single_code_point(*t) : 0;
-        if (!c) return default_width_ * hscale_;
+        std::u32string chars = t ? text::to_u32(*t) : std::u32string();
+        if (chars.size() != 1) return default_width_ * hscale_;
+        char32_t c = chars[0];
         auto it = core_widths_.find(static_cast<int>(c));
         if (it == core_widths_.end()) {
             double w = default_width_;
@@ -414,8 +359,8 @@ std::pair<std::optional<double>, double> FontMetrics::char_disp(int cid) const {
 std::optional<std::string> FontMetrics::unicode(int cid) const {
     if (cid < 0) return std::nullopt;
     int u[8];
-    if (desc_ && desc_->to_unicode) {
-        int n = pdf_lookup_cmap_full(desc_->to_unicode, static_cast<unsigned>(cid), u);
+    if (to_unicode_) {
+        int n = pdf_lookup_cmap_full(to_unicode_, static_cast<unsigned>(cid), u);
         if (n > 0) {
             std::string out;
             for (int i = 0; i < n && i < 8; ++i) append_utf8(out, u[i]);

@@ -22,8 +22,8 @@ public:
     FontMetrics& operator=(const FontMetrics&) = delete;
     ~FontMetrics();
 
-    // Reads the font dictionary (with MuPDF's loaded font for its encoding and character
-    // texts); throws pdf::Error when MuPDF fails on it.
+    // Reads the font dictionary (for a character collection with MuPDF's loaded font, for its
+    // encoding and character tables); throws pdf::Error when MuPDF fails on it.
     static std::unique_ptr<FontMetrics> load(const pdf::Document& doc, pdf_obj* resources,
                                              pdf_obj* font);
     // The font that stands for a font name the page's resources do not have: no widths, the
@@ -45,7 +45,8 @@ public:
 
 private:
     fz_context* ctx_ = nullptr;
-    pdf_font_desc* desc_ = nullptr;  // MuPDF's font: encoding and Unicode tables
+    pdf_font_desc* desc_ = nullptr;   // character collections: MuPDF's font, for its encoding
+    pdf_cmap* to_unicode_ = nullptr;  // the font's ToUnicode map
     fz_font* core_ = nullptr;         // core font whose glyph advances stand for the AFM widths
     bool multibyte_ = false;
     bool vertical_ = false;

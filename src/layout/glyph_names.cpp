@@ -1,5 +1,7 @@
 #include "layout/glyph_names.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,21 +46,8 @@ bool parse_hex(std::string_view s, long& value) {
 bool surrogate(long v) { return v > 55295 && v < 57344; }
 
 void append_utf8(std::string& out, long u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char32_t cp = static_cast<char32_t>(u);
+    out += text::to_utf8(std::u32string_view(&cp, 1));
 }
 
 std::optional<std::string> single(std::string_view name) {

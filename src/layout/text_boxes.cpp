@@ -41,13 +41,16 @@ std::vector<TextBox> group_lines(const std::vector<TextLine>& lines, const Rect&
     std::vector<std::vector<int>> groups;
     std::vector<int> owner(lines.size(), -1);
     std::vector<char> member(lines.size(), 0);
+    std::vector<int> taken;  // boxes taken over in this step
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<int> members{static_cast<int>(i)};
+        taken.clear();
         for (int n : neighbours(static_cast<int>(i), boxes, plane)) {
             members.push_back(n);
             if (owner[n] >= 0) {
-                const auto& taken = groups[owner[n]];
-                members.insert(members.end(), taken.begin(), taken.end());
+                const auto& box = groups[owner[n]];
+                members.insert(members.end(), box.begin(), box.end());
+                taken.push_back(owner[n]);
                 owner[n] = -1;
             }
         }
@@ -61,6 +64,8 @@ std::vector<TextBox> group_lines(const std::vector<TextLine>& lines, const Rect&
         int g = static_cast<int>(groups.size());
         for (int m : unique) owner[m] = g;
         groups.push_back(std::move(unique));
+        // All lines of a box taken over now belong to the new one: the old list can go.
+        for (int t : taken) std::vector<int>().swap(groups[t]);
     }
 
     std::vector<TextBox> result;

@@ -94,6 +94,16 @@ fz_matrix Page::unrotated_transform() const {
     return fz_concat(fz_invert_matrix(ctm), plain);
 }
 
+void Page::run(fz_device* dev) const {
+    fz_context* c = ctx();
+    fz_page* p = page();
+    fz_matrix transform = unrotated_transform();
+    guarded(c, [&] {
+        fz_run_page(c, p, dev, transform, nullptr);
+        fz_close_device(c, dev);
+    });
+}
+
 fz_rect Page::unrotated_bounds() const {
     return fz_transform_rect(bounds(), unrotated_transform());
 }

@@ -90,6 +90,9 @@ public:
     fz_matrix unrotated_transform() const;
     // The page rectangle in those coordinates.
     fz_rect unrotated_bounds() const;
+    // Runs the page into the device in those coordinates and closes the device; throws Error
+    // when MuPDF fails.
+    void run(fz_device* dev) const;
     int number() const { return number_; }
     const Document& document() const { return doc_; }
 

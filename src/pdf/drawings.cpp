@@ -172,23 +172,34 @@ struct DeviceDrop {
 
 }  // namespace
 
-std::vector<Path> drawings(const Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_matrix transform = page.unrotated_transform();
+struct DrawingsReader::State {
+    fz_context* ctx;
     Collector collector;
+    std::unique_ptr<fz_device, DeviceDrop> dev;
+};
+
+DrawingsReader::DrawingsReader(fz_context* ctx) : state_(new State{ctx, {}, {nullptr, DeviceDrop{ctx}}}) {
     TraceDevice* raw = nullptr;
     guarded(ctx, [&] { raw = fz_new_derived_device(ctx, TraceDevice); });
-    std::unique_ptr<fz_device, DeviceDrop> dev(&raw->super, DeviceDrop{ctx});
-    raw->collector = &collector;
+    state_->dev.reset(&raw->super);
+    raw->collector = &state_->collector;
     raw->super.fill_path = fill_path;
     raw->super.stroke_path = stroke_path;
-    fz_page* p = page.page();
-    guarded(ctx, [&] {
-        fz_run_page(ctx, p, dev.get(), transform, nullptr);
-        fz_close_device(ctx, dev.get());
-    });
-    if (collector.failed) throw std::bad_alloc();
-    return std::move(collector.paths);
+}
+
+DrawingsReader::~DrawingsReader() = default;
+
+fz_device* DrawingsReader::device() const { return state_->dev.get(); }
+
+std::vector<Path> DrawingsReader::result() {
+    if (state_->collector.failed) throw std::bad_alloc();
+    return std::move(state_->collector.paths);
+}
+
+std::vector<Path> drawings(const Page& page) {
+    DrawingsReader reader(page.ctx());
+    page.run(reader.device());
+    return reader.result();
 }
 
 }  // namespace pdf

@@ -5,6 +5,7 @@
 #include "pdf/document.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace pdf {
@@ -27,5 +28,22 @@ struct Path {
 
 // The page's paths in drawing order; throws Error when MuPDF cannot run the page.
 std::vector<Path> drawings(const Page& page);
+
+// Collects the paths of whatever is run into its device (unrotated page coordinates are the
+// caller's to set up), for reading several things from one run of a page.
+class DrawingsReader {
+public:
+    explicit DrawingsReader(fz_context* ctx);
+    ~DrawingsReader();
+    DrawingsReader(const DrawingsReader&) = delete;
+    DrawingsReader& operator=(const DrawingsReader&) = delete;
+    fz_device* device() const;
+    // The paths, once the run has ended; throws std::bad_alloc when collecting ran out of memory.
+    std::vector<Path> result();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace pdf

@@ -1,5 +1,7 @@
 #include "pdf/text_blocks.h"
 
+#include "text/utf8.h"
+
 #include <cfloat>
 #include <cstdio>
 #include <memory>
@@ -7,32 +9,10 @@
 namespace pdf {
 namespace {
 
-struct StextDrop {
-    fz_context* ctx;
-    void operator()(fz_stext_page* p) const { fz_drop_stext_page(ctx, p); }
-};
-struct DeviceDrop {
-    fz_context* ctx;
-    void operator()(fz_device* d) const { fz_drop_device(ctx, d); }
-};
-
+// UTF-8 of a character of the structured text; a value that is no character becomes U+FFFD.
 void append_utf8(std::string& out, int c) {
-    auto u = static_cast<unsigned>(c);
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char32_t cp = c < 0 || c > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(c);
+    out += text::to_utf8(std::u32string_view(&cp, 1));
 }
 
 // The advance of the character's glyph in the font, 0 when it has none; plain C calls only.
@@ -154,26 +134,35 @@ void collect(fz_context* ctx, fz_stext_page* tpage, std::vector<TextBlock>& out)
 
 }  // namespace
 
-std::vector<TextBlock> text_blocks(const Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_matrix transform = page.unrotated_transform();
-    fz_rect rect = page.unrotated_bounds();
-    fz_stext_page* tp = nullptr;
-    guarded(ctx, [&] { tp = fz_new_stext_page(ctx, rect); });
-    std::unique_ptr<fz_stext_page, StextDrop> tpage(tp, StextDrop{ctx});
+TextBlocksReader::TextBlocksReader(fz_context* ctx, fz_rect page_rect) : ctx_(ctx) {
+    guarded(ctx, [&] { page_ = fz_new_stext_page(ctx, page_rect); });
     fz_stext_options options{};
     options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_IMAGES;
-    fz_device* d = nullptr;
-    guarded(ctx, [&] { d = fz_new_stext_device(ctx, tp, &options); });
-    std::unique_ptr<fz_device, DeviceDrop> dev(d, DeviceDrop{ctx});
-    fz_page* p = page.page();
-    guarded(ctx, [&] {
-        fz_run_page(ctx, p, d, transform, nullptr);
-        fz_close_device(ctx, d);
-    });
+    try {
+        guarded(ctx, [&] { dev_ = fz_new_stext_device(ctx, page_, &options); });
+    } catch (...) {
+        fz_drop_stext_page(ctx, page_);
+        throw;
+    }
+}
+
+TextBlocksReader::~TextBlocksReader() {
+    fz_drop_device(ctx_, dev_);
+    fz_drop_stext_page(ctx_, page_);
+}
+
+fz_device* TextBlocksReader::device() const { return dev_; }
+
+std::vector<TextBlock> TextBlocksReader::result() const {
     std::vector<TextBlock> blocks;
-    collect(ctx, tp, blocks);
+    collect(ctx_, page_, blocks);
     return blocks;
+}
+
+std::vector<TextBlock> text_blocks(const Page& page) {
+    TextBlocksReader reader(page.ctx(), page.unrotated_bounds());
+    page.run(reader.device());
+    return reader.result();
 }
 
 }  // namespace pdf

@@ -70,12 +70,7 @@ TEST_P(Containers, AgreeWithTheReferenceAnalysis) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Containers, testing::ValuesIn(testing_support::golden_fixtures()),
-                         [](const auto& info) {
-                             std::string n = info.param.substr(0, info.param.rfind('.'));
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         testing_support::fixture_test_name);
 
 TEST(Layout, CtrlCBetweenPagesEndsTheAnalysis) {
     platform::request_interrupt();

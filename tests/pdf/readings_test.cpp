@@ -1,7 +1,6 @@
 // The page readings against what python3-fitz (the same MuPDF release) reports for the shared
 // fixtures: text blocks (text exactly) and line segments, coordinates within 0.01.
-#include "pdf/drawings.h"
-#include "pdf/text_blocks.h"
+#include "pdf/page_reading.h"
 #include "support/files.h"
 #include "support/golden.h"
 #include "support/pdf_builder.h"
@@ -23,8 +22,11 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         SCOPED_TRACE(name + " page " + std::to_string(i));
         const auto& g = golden["pages"][i];
         auto page = doc.load_page(i);
-
-        auto blocks = pdf::text_blocks(page);
+        // Each reading on its own, and both from one run of the page: the same either way.
+        pdf::PageReading both = pdf::read_page(page);
+        for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way ? "one run" : "apart");
+        auto blocks = way ? both.text_blocks : pdf::text_blocks(page);
         ASSERT_EQ(blocks.size(), g["blocks"].size());
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             const auto& want = g["blocks"][k];
@@ -39,7 +41,7 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         }
 
         std::vector<double> lines;
-        for (const auto& path : pdf::drawings(page))
+        for (const auto& path : way ? both.drawings : pdf::drawings(page))
             for (const auto& item : path.items)
                 if (item.kind == pdf::PathItem::Kind::line)
                     lines.insert(lines.end(), {item.p[0].x, item.p[0].y, item.p[1].x, item.p[1].y});
@@ -49,16 +51,12 @@ TEST_P(Readings, MatchTheReferenceReaderOnEveryPage) {
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (std::abs(lines[k] - want[k].get<double>()) > 0.01 && off++ < 5)
                 ADD_FAILURE() << "segment " << k / 4 << ": " << lines[k] << " vs " << want[k];
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Readings, testing::ValuesIn(testing_support::golden_fixtures()),
-                         [](const auto& info) {
-                             std::string n = info.param.substr(0, info.param.rfind('.'));
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         testing_support::fixture_test_name);
 
 // A rotated page reads as if it were not rotated (as the reference reader reads it): the
 // coordinates stay those of the unrotated page, which is where the program writes later.

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,13 @@ nlohmann::json read_golden(const std::string& fixture) {
     while ((n = gzread(in.get(), buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
     if (n < 0) throw std::runtime_error("cannot read " + path);
     return nlohmann::json::parse(data);
+}
+
+std::string fixture_test_name(const testing::TestParamInfo<std::string>& info) {
+    std::string n = info.param.substr(0, info.param.rfind('.'));
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
 }
 
 }  // namespace testing_support

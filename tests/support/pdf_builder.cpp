@@ -1,10 +1,14 @@
 #include "support/pdf_builder.h"
 
+#include "support/pdf_probe.h"
+
 #include <cstdio>
 
 namespace testing_support {
 
-std::string make_pdf(const std::vector<PdfPage>& pages) {
+int first_extra_object(std::size_t pages) { return 5 + 2 * static_cast<int>(pages); }
+
+std::string make_pdf(const std::vector<PdfPage>& pages, const PdfExtras& extras) {
     std::vector<std::string> objects;  // object i + 1
     std::string kids;
     const int first_page = 5;
@@ -12,10 +16,9 @@ std::string make_pdf(const std::vector<PdfPage>& pages) {
         kids += std::to_string(first_page + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    objects.push_back(
-        "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-        "/BitsPerComponent 8 /Length 1 >>\nstream\n\x7f\nendstream");
+    objects.push_back(extras.font);
+    objects.push_back(pdf_stream("\x7f", "/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                         "/ColorSpace /DeviceGray /BitsPerComponent 8"));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const PdfPage& p = pages[i];
         char box[128];
@@ -24,25 +27,10 @@ std::string make_pdf(const std::vector<PdfPage>& pages) {
                           " /Rotate " + std::to_string(p.rotate) +
                           " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >> >>"
                           " /Contents " + std::to_string(first_page + 2 * i + 1) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
-                          p.content + "\nendstream");
+        objects.push_back(pdf_stream(p.content));
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    objects.insert(objects.end(), extras.objects.begin(), extras.objects.end());
+    return build_pdf(objects);
 }
 
 std::string text_at(double x, double y, const std::string& text, double size) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32  // the sanitizer build and the shell's time limit are POSIX only
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -58,3 +60,5 @@ TEST(DamagedFiles, AFileThatCannotBeOpenedIsReported) {
 }
 
 }  // namespace
+
+#endif

@@ -62,9 +62,10 @@ std::vector<PageBlock> page_blocks(const std::vector<pdf::TextBlock>& blocks,
 PageAnalysis analyse_page(const pdf::Page& page, const layout::LayoutPage& layout,
                           const Spell& checker) {
     if (layout.failed()) throw pdf::Error(layout.error);
+    pdf::PageReading reading = pdf::read_page(page);
     PageAnalysis out;
-    out.ver_lines = ver_lines(pdf::drawings(page));
-    out.page_blocks = page_blocks(pdf::text_blocks(page), layout, checker);
+    out.ver_lines = ver_lines(reading.drawings);
+    out.page_blocks = page_blocks(reading.text_blocks, layout, checker);
     return out;
 }
 

@@ -6,8 +6,7 @@
 #include "layout/layout.h"
 #include "need/tranpdf/types.h"
 #include "need/tranpdf/words.h"
-#include "pdf/drawings.h"
-#include "pdf/text_blocks.h"
+#include "pdf/page_reading.h"
 
 #include <vector>
 
