@@ -1,5 +1,7 @@
 // Per-page time of the page loop on a real paper with an engine that answers at once, and the
 // three parts of it: page analysis, redaction (once per translated block) and typesetting.
+#include "layout/layout.h"
+#include "need/tranpdf/page_blocks.h"
 #include "need/tranpdf/page_loop.h"
 #include "need/tranpdf/words.h"
 #include "pdf/redaction.h"
@@ -17,28 +19,7 @@ using namespace need::tranpdf;
 const std::string kPaper = std::string(VELMO_FIXTURES_DIR) + "/tracemonkey-pldi-09.pdf";
 const char* kFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
-// MuPDF's text blocks with their word counts: the page analysis without the layout pass.
-PageAnalysis text_blocks(const pdf::Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_stext_page* text = nullptr;
-    pdf::guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, page.page(), nullptr); });
-    PageAnalysis out;
-    for (fz_stext_block* b = text->first_block; b; b = b->next) {
-        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
-        std::string t;
-        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-            for (fz_stext_char* c = l->first_char; c; c = c->next) {
-                char buf[8];
-                t.append(buf, fz_runetochar(buf, c->c));
-            }
-            t += '\n';
-        }
-        out.page_blocks.push_back({{b->bbox.x0, b->bbox.y0, b->bbox.x1, b->bbox.y1}, t, count_word1(t)});
-    }
-    fz_drop_stext_page(ctx, text);
-    return out;
-}
-
+// Chinese of about a quarter of the English text's length, as a translation would be.
 std::string chinese_for(const std::string& english) {
     std::string out;
     for (size_t k = 0; k < std::max<size_t>(2, english.size() / 4); ++k) out += k % 2 ? "译" : "翻";
@@ -51,6 +32,7 @@ void BM_WholeLoop(benchmark::State& state) {
     count_word1("warm up the word list");
     for (auto _ : state) {
         auto doc = pdf::Document::open(kPaper);
+        const auto layouts = layout::analyse(doc);
         Corpus corpus;
         std::string translations = "bing";
         PageLoopOptions options;
@@ -59,7 +41,7 @@ void BM_WholeLoop(benchmark::State& state) {
         options.font_file = kFont;
         platform::MemoryConsole console;
         translate_pages(
-            doc, [](const pdf::Page& p, int) { return text_blocks(p); }, corpus, translations, options,
+            doc, [&](const pdf::Page& p, int n) { return analyse_page(p, layouts.at(static_cast<size_t>(n))); }, corpus, translations, options,
             [](const std::string& t, const std::string&, const std::string&, const std::string&, double) {
                 return std::optional<std::string>(chinese_for(t));
             },
@@ -81,12 +63,14 @@ void BM_Part(benchmark::State& state) {
         state.PauseTiming();
         auto doc = pdf::Document::open(kPaper);
         pdf::Typesetter setter(doc, kFont);
-        state.ResumeTiming();
+        if (part == analysis) state.ResumeTiming();
+        const auto layouts = layout::analyse(doc);
+        if (part != analysis) state.ResumeTiming();
         for (int n = 0; n < doc.page_count(); ++n) {
             state.PauseTiming();
             auto page = doc.load_page(n);
             if (part == analysis) state.ResumeTiming();
-            PageAnalysis a = text_blocks(page);
+            PageAnalysis a = analyse_page(page, layouts.at(static_cast<size_t>(n)));
             if (part == analysis) state.PauseTiming();
             for (const auto& b : a.page_blocks) {
                 if (b.words <= 3) continue;

@@ -1,4 +1,6 @@
 // The page loop on a real paper, checked through MuPDF's text extraction of the saved result.
+#include "layout/layout.h"
+#include "need/tranpdf/page_blocks.h"
 #include "need/tranpdf/page_loop.h"
 #include "need/tranpdf/words.h"
 #include "support/files.h"
@@ -20,29 +22,6 @@ using testing_support::page_chars;
 using testing_support::text_in;
 
 const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
-// The page's text blocks as MuPDF finds them, each a page block with its word count.
-PageAnalysis text_blocks(const pdf::Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_stext_page* text = nullptr;
-    pdf::guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, page.page(), nullptr); });
-    PageAnalysis out;
-    for (fz_stext_block* b = text->first_block; b; b = b->next) {
-        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
-        std::string t;
-        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-            for (fz_stext_char* c = l->first_char; c; c = c->next) {
-                char buf[8];
-                int n = fz_runetochar(buf, c->c);
-                t.append(buf, n);
-            }
-            t += '\n';
-        }
-        out.page_blocks.push_back({{b->bbox.x0, b->bbox.y0, b->bbox.x1, b->bbox.y1}, t, count_word1(t)});
-    }
-    fz_drop_stext_page(ctx, text);
-    return out;
-}
 
 fz_rect rect_of(const PageBlock& b) {
     return {(float)b.box.x0, (float)b.box.y0, (float)b.box.x1, (float)b.box.y1};
@@ -73,7 +52,10 @@ TEST(PageLoopOnAPaper, TranslatedBlocksHoldChineseOnlyAndTheRestKeepsItsEnglish)
 
     std::vector<PageAnalysis> analyses;
     auto doc = pdf::Document::open(work.string());
-    PageAnalyser analyse = [&](const pdf::Page& page, int) { return analyses.emplace_back(text_blocks(page)); };
+    const auto layouts = layout::analyse(doc);
+    PageAnalyser analyse = [&](const pdf::Page& page, int n) {
+        return analyses.emplace_back(analyse_page(page, layouts.at(static_cast<size_t>(n))));
+    };
     Engine engine = [](const std::string& text, const std::string&, const std::string&, const std::string&, double) {
         return std::optional<std::string>(chinese_for(text));
     };
