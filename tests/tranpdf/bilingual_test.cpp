@@ -221,3 +221,16 @@ TEST(MergePages, FailuresLeaveTheFileAtTheDestinationAsItWas) {
         EXPECT_EQ(folder_listing(dir.path()), before);
     }
 }
+
+TEST(MergePages, StoresWhatBothSidesShareOnce) {
+    TempDir dir;
+    const auto input = dir.copy_fixture("tracemonkey-pldi-09.pdf");
+    platform::MemoryConsole console;
+    copy_pdf(console, input.string(), (dir / "wc.pdf").string());
+    // A document beside itself: every font and image of the right side is already on the left.
+    merge_pages(console, (dir / "wc.pdf").string(), (dir / "wc.pdf").string(), (dir / "both.pdf").string());
+    const auto single = std::filesystem::file_size(dir / "wc.pdf");
+    const auto both = std::filesystem::file_size(dir / "both.pdf");
+    EXPECT_LT(both, single * 13 / 10) << single << " " << both;
+    expect_sound_pdf(dir / "both.pdf");
+}

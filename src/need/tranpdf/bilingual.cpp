@@ -159,7 +159,8 @@ void merge_pages(platform::Console& console, const std::string& pdfTransFn1, con
     }
     left.pdf.discard_warnings();
     right.pdf.discard_warnings();
-    write_pdf(*out, dst_fn, {&left.pdf, &right.pdf});
+    // Both sides mostly share their fonts and images: they are stored once.
+    write_pdf(*out, dst_fn, {&left.pdf, &right.pdf}, Finish::deduplicated);
 }
 
 }  // namespace need::tranpdf

@@ -48,9 +48,16 @@ private:
 std::unique_ptr<QPDF> new_pdf();
 // The page's media box; throws StrictPdfError when it is not four numbers or encloses no area.
 MediaBox media_box(QPDFPageObjectHelper& page);
+// How write_pdf finishes the file.
+enum class Finish {
+    as_written,   // the page library's output as it stands
+    deduplicated  // rewritten once by the PDF engine so that identical objects and streams
+                  // (fonts and images that two sources share) are stored once
+};
 // Writes out to dst (UTF-8 path) through a temporary file beside it, which replaces dst only
 // when everything has been written and neither out nor any source has warned; otherwise throws
 // and leaves dst as it was.
-void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const StrictPdf*> sources);
+void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const StrictPdf*> sources,
+               Finish finish = Finish::as_written);
 
 }  // namespace need::tranpdf
