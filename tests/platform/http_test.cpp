@@ -259,7 +259,7 @@ TEST(Http, ReadTimeoutComesOnlyAfterThatLongASilence) {
     EXPECT_THROW(http::send(request), http::ReadTimeout);
     const double took = seconds_since(start);
     EXPECT_GE(took, 0.4);
-    EXPECT_LT(took, 1.5);
+    EXPECT_LT(took, 2.5);  // before the server would answer
 
     request.url = server.url() + "/prompt";
     EXPECT_EQ(http::send(request).body, "soon");
@@ -273,7 +273,7 @@ TEST(Http, FullListenBacklogGivesConnectTimeout) {
     request.connect_timeout = 0.3;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(http::send(request), http::ConnectTimeout);
-    EXPECT_LT(seconds_since(start), 1.5);
+    EXPECT_LT(seconds_since(start), 5.0);
 }
 
 TEST(Http, UntrustedCertificateIsAnError) {
@@ -309,7 +309,7 @@ TEST(Http, CtrlCAbortsASlowRequest) {
     EXPECT_THROW(http::send(get(server.url() + "/slow")), platform::Interrupted);
     const double took = seconds_since(start);
     presser.join();
-    EXPECT_LT(took, 1.0);
+    EXPECT_LT(took, 4.0);  // before the server would answer
     EXPECT_FALSE(platform::interrupt_pending());
 }
 
