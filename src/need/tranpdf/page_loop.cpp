@@ -1,11 +1,11 @@
 #include "need/tranpdf/page_loop.h"
 
+#include "need/tranpdf/progress.h"
 #include "need/tranpdf/string_replace.h"
 #include "need/tranpdf/words.h"
 #include "pdf/redaction.h"
 #include "pdf/textbox.h"
 #include "platform/interrupt.h"
-#include "text/pyformat.h"
 
 #include <stdexcept>
 
@@ -123,9 +123,8 @@ public:
         const auto& blocks = analysis.page_blocks;
         for (size_t num = 0; num < blocks.size(); ++num) {
             platform::check_interrupt();
-            double per = static_cast<double>(num + 1) * 100 / static_cast<double>(blocks.size());
-            console_.write("\r正在翻译第" + label + "页:" + text::format_fixed0(per) + "%");
-            console_.flush();
+            print_progress(console_, "正在翻译第" + label + "页:", static_cast<long long>(num) + 1,
+                           static_cast<long long>(blocks.size()));
             BlockStyle style = block_style(i, static_cast<int>(num), options_.font_size);
             block(cur_page, analysis.ver_lines, blocks[num], style);
         }
