@@ -57,7 +57,7 @@ struct VelmoRun : ::testing::Test {
     VelmoRun() {
         testing_support::write_file(dir / "velmo.txt", config("baidu", 0));
         need::ruanjian::write_corpus_file(dir / "corpus", "");
-        std::filesystem::copy_file("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", dir / "font.ttf");
+        std::filesystem::copy_file(testing_support::kChineseFont, dir / "font.ttf");
         baidu.on("GET", "/api/trans/vip/translate", json_reply(R"({"trans_result":[{"src":"x","dst":"这是译文。"}]})"));
         download.on("GET", "/", json_reply("ok"));
         env = {{"DISPLAY", ""},

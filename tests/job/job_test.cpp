@@ -65,7 +65,7 @@ struct JobTest : ::testing::Test {
                  reply(R"({"trans_result":[{"src":"x","dst":")" + kChinese + R"("}]})"));
         download.on("GET", "/", reply("ok"));
         // The font is looked up in the working folder, as the program does.
-        fs::copy_file("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", dir / "font.ttf");
+        fs::copy_file(testing_support::kChineseFont, dir / "font.ttf");
         fs::current_path(dir.path());
         platform::clear_interrupt();
     }

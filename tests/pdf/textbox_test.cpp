@@ -19,7 +19,7 @@ using testing_support::is_latin_letter;
 using testing_support::page_chars;
 using testing_support::text_in;
 
-const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const char* const kDroid = testing_support::kChineseFont;
 
 std::filesystem::path font_in(const TempDir& dir) {
     auto path = dir / "font.ttf";

@@ -7,6 +7,9 @@
 
 namespace testing_support {
 
+// The Chinese TrueType font the program uses as font.ttf (package fonts-droid-fallback).
+inline constexpr const char* kChineseFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
 // Path of a file in the shared fixture folder (read-only: copy before writing next to it).
 std::filesystem::path fixture(const std::string& name);
 

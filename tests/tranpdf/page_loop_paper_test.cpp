@@ -21,7 +21,7 @@ using testing_support::is_latin_letter;
 using testing_support::page_chars;
 using testing_support::text_in;
 
-const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const char* const kDroid = testing_support::kChineseFont;
 
 fz_rect rect_of(const PageBlock& b) {
     return {(float)b.box.x0, (float)b.box.y0, (float)b.box.x1, (float)b.box.y1};

@@ -20,7 +20,7 @@ using testing_support::is_latin_letter;
 using testing_support::page_chars;
 using testing_support::text_in;
 
-const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const char* const kDroid = testing_support::kChineseFont;
 const std::string kEnd = "\r\n";
 
 std::u32string han(size_t n) {
