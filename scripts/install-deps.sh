@@ -7,10 +7,12 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libmupdf-dev libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libjpeg-dev libopenjp2-7-dev
-  libgumbo-dev libmujs-dev
+  libgumbo-dev libmujs-dev libfontconfig-dev
   libqpdf-dev libenchant-2-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev
   # data the program reads at run time
   wamerican hunspell-en-us fonts-droid-fallback
+  # fonts for the characters fonts-droid-fallback lacks (Latin, Greek, symbols), found through fontconfig
+  fontconfig fonts-dejavu-core fonts-symbola
   # tests and tools
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates

@@ -102,6 +102,17 @@ std::string add_font_resource(const Page& page, pdf_obj* font, const std::string
     return chosen;
 }
 
+void replace_stream(fz_context* ctx, pdf_document* doc, pdf_obj* stream, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    guarded(ctx, [&] {
+        fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data), size);
+        fz_try(ctx) { pdf_update_stream(ctx, doc, stream, buf, 0); }
+        fz_always(ctx) { fz_drop_buffer(ctx, buf); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+}
+
 std::string pdf_number(double value) {
     if (std::fabs(value) < 0.00005) return "0";
     char buf[64];

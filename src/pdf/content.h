@@ -20,6 +20,10 @@ void append_content(const Page& page, std::string_view operators);
 // `name` with a number when that name already stands for another font on the page.
 std::string add_font_resource(const Page& page, pdf_obj* font, const std::string& name);
 
+// Replaces the data of a stream object of the document with bytes, uncompressed (saving
+// compresses it).
+void replace_stream(fz_context* ctx, pdf_document* doc, pdf_obj* stream, const std::string& bytes);
+
 // The number as PDF content writes it: at most four decimals, no exponent.
 std::string pdf_number(double value);
 

@@ -5,6 +5,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace pdf {
@@ -47,6 +48,22 @@ std::string subset_truetype(std::string_view font, const std::set<int>& glyph_id
     const char* data = hb_blob_get_data(out.get(), &length);
     if (!data || length == 0) throw Error("the subset font is empty");
     return std::string(data, length);
+}
+
+std::string subset_tag(const std::set<int>& glyph_ids, std::string_view font) {
+    // FNV-1a over the font's name and the glyph ids.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&](unsigned char byte) { h = (h ^ byte) * 0x100000001b3ULL; };
+    for (char c : font) mix(static_cast<unsigned char>(c));
+    for (int gid : glyph_ids) {
+        for (int shift = 0; shift < 32; shift += 8) mix(static_cast<unsigned char>(gid >> shift));
+    }
+    std::string tag(6, 'A');
+    for (char& c : tag) {
+        c = static_cast<char>('A' + h % 26);
+        h /= 26;
+    }
+    return tag;
 }
 
 }  // namespace pdf

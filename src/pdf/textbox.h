@@ -1,12 +1,15 @@
-// Setting text into a rectangle of a page in a TrueType font that is embedded in the document.
+// Setting text into a rectangle of a page in TrueType fonts that are embedded in the document.
 #pragma once
 
+#include "pdf/box_font.h"
 #include "pdf/document.h"
+#include "pdf/embedded_font.h"
 #include "pdf/line_break.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -14,53 +17,57 @@ namespace pdf {
 
 enum class Align { left, center };
 
-// Writes text boxes into the pages of one document. The font file is read at the first text
-// box and embedded once for the document, as a CID font with a ToUnicode map so that the text
-// can be searched and copied; characters that it has no glyph for are set in the standard
-// Helvetica where that has them.
+// Writes text boxes into the pages of one document. Each character is set in the font file
+// when that has it, otherwise in the first fallback font that has it; each font is embedded
+// once for the document, as a CID font with a ToUnicode map so that the text can be searched
+// and copied. A character that no font has is drawn as a box and still copies out as itself.
 class Typesetter {
 public:
+    // The fallback fonts are the system's (platform::fallback_font_files).
     Typesetter(Document doc, std::string font_file);
+    Typesetter(Document doc, std::string font_file, std::vector<std::string> fallback_files);
     ~Typesetter();
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
 
     // Breaks text into lines that fit the rectangle's width (page coordinates) and writes them
-    // from its top, line height fontsize × lineheight, left-aligned or centred. Returns the
-    // height left over below the text; when that is negative nothing is written. Throws Error
-    // for an empty text, a rectangle without area, or a font file that cannot be read.
+    // from its top, a line every fontsize × lineheight, left-aligned or centred. The text fits
+    // when the outline of every glyph set lies inside the rectangle. Returns the height left
+    // over below the text; when that is negative nothing is written. Throws Error for an empty
+    // text, a rectangle without area, or a font file that cannot be read.
     double insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
                           double lineheight = 1.2, Align align = Align::left);
 
-    // Makes the embedded font hold only the glyphs written so far, with a ToUnicode map of
+    // Makes each embedded font hold only the glyphs written so far, with a ToUnicode map of
     // exactly the characters they were written for. Call before saving; the document is
-    // complete (with the whole font) without it. Throws Error when the font cannot be subset.
+    // complete (with whole fonts) without it. Throws Error when a font cannot be subset.
     void finish();
 
 private:
-    struct Glyph {
-        bool fallback = false;  // set in Helvetica rather than the font file
-        int code = 0;           // glyph id in the font file, or the WinAnsi byte
-        double advance = 0;     // in units of the font size
-    };
+    static constexpr int kBox = -1;  // Glyph::font of a character that no font has
 
-    void load_fonts();
-    void embed_fonts();
+    struct Glyph {
+        int font = kBox;      // index into fonts_
+        int gid = 0;          // glyph id in that font
+        double advance = 0;   // in units of the font size
+        fz_rect ink{};        // outline box in units of the font size, y up; empty for none
+    };
+    void load_font_file();
+    size_t font_count();
+    EmbeddedFont* font_at(size_t index);
     const Glyph& glyph(char32_t c);
-    std::string content(const Page& page, fz_rect rect, const std::vector<TextLine>& lines, double fontsize,
-                        double lineheight, Align align);
+    std::u32string settable(std::u32string_view text);
+    double place(const std::vector<TextLine>& lines, fz_rect rect, double fontsize, double lineheight, Align align,
+                 std::vector<fz_point>& origins);
+    std::string content(const Page& page, const std::vector<TextLine>& lines, const std::vector<fz_point>& origins,
+                        double fontsize);
 
     Document doc_;
     std::string font_file_;
-    fz_buffer* font_data_ = nullptr;
-    fz_font* font_ = nullptr;
-    fz_font* helv_ = nullptr;
-    pdf_obj* font_ref_ = nullptr;
-    pdf_obj* helv_ref_ = nullptr;
-    double ascender_ = 0;
-    double descender_ = 0;
+    std::optional<std::vector<std::string>> fallback_files_;  // looked up at the first need
+    std::vector<std::unique_ptr<EmbeddedFont>> fonts_;        // the font file, then the fallbacks; null: unreadable
+    BoxFonts boxes_;
     std::unordered_map<char32_t, Glyph> glyphs_;
-    std::map<int, char32_t> written_;  // glyph id -> the character it was first written for
 };
 
 }  // namespace pdf

@@ -12,7 +12,10 @@
 
 namespace {
 
+using testing_support::DrawnGlyph;
 using testing_support::PageChar;
+using testing_support::dark_pixels;
+using testing_support::drawn_glyphs;
 using testing_support::TempDir;
 using testing_support::is_han;
 using testing_support::is_latin_letter;
@@ -20,6 +23,8 @@ using testing_support::page_chars;
 using testing_support::text_in;
 
 const char* const kDroid = testing_support::kChineseFont;
+// Has ﬁ but not ﬀ, nor Chinese (fonts-dejavu-core).
+const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 std::filesystem::path font_in(const TempDir& dir) {
     auto path = dir / "font.ttf";
@@ -136,12 +141,16 @@ TEST(Textbox, WritesSearchableChineseInsideTheRectangle) {
         std::u32string got;
         for (const auto& c : chars) {
             if (!fz_is_point_inside_rect({(c.box.x0 + c.box.x1) / 2, (c.box.y0 + c.box.y1) / 2}, b.rect)) continue;
-            EXPECT_TRUE(inside(c.box, b.rect)) << "U+" << std::hex << (unsigned)c.c;
             if (c.c != U' ') got += c.c;
         }
         std::string want = text;
         want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
         EXPECT_EQ(utf8(got), want);
+    }
+    // The outline of every glyph lies inside its rectangle.
+    for (const DrawnGlyph& g : drawn_glyphs(out, 0)) {
+        bool placed = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return inside(g.ink, b.rect); });
+        EXPECT_TRUE(placed) << "U+" << std::hex << static_cast<unsigned>(g.c);
     }
 }
 
@@ -152,7 +161,7 @@ TEST(Textbox, ReturnsTheHeightLeftAndWritesNothingWhenTheTextDoesNotFit) {
     fz_rect small{100, 600, 200, 620};
     double one_line = setter.insert_textbox(page, small, "短", 10);
     EXPECT_GT(one_line, 0);
-    EXPECT_LT(one_line, 20 - 10);
+    EXPECT_LT(one_line, 20 - 10 * 0.8) << "a Chinese character is most of an em tall";
     double more = setter.insert_textbox(page, {300, 600, 400, 620}, "这是一段在这个小小的矩形里放不下的很长很长很长很长的文字", 10);
     EXPECT_LT(more, 0);
     auto chars = page_chars(paper.save(), 0);
@@ -196,6 +205,169 @@ TEST(Textbox, EmbedsTheFontOncePerDocument) {
     });
     EXPECT_EQ(font_files, 1);
     EXPECT_EQ(utf8(text_in(page_chars(out, 1), {72, 72, 300, 200})), "每页都有中文");
+}
+
+// How each font a page uses is stored: its name and whether the document holds its glyphs.
+struct PageFont {
+    std::string name;
+    bool embedded = false;
+    bool type3 = false;
+};
+
+std::vector<PageFont> page_fonts(const std::filesystem::path& path, int number) {
+    auto doc = pdf::Document::open(path.string());
+    auto page = doc.load_page(number);
+    fz_context* ctx = doc.ctx();
+    std::vector<PageFont> out;
+    pdf::guarded(ctx, [&] {
+        pdf_obj* fonts = pdf_dict_getp(ctx, page.pdf()->obj, "Resources/Font");
+        for (int k = 0; k < pdf_dict_len(ctx, fonts); ++k) {
+            pdf_obj* font = pdf_dict_get_val(ctx, fonts, k);
+            pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+            pdf_obj* descriptor = pdf_dict_get(ctx, descendant ? descendant : font, PDF_NAME(FontDescriptor));
+            PageFont f;
+            f.name = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
+            f.type3 = pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3));
+            f.embedded = f.type3 || pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile)) ||
+                         pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2)) || pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile3));
+            out.push_back(f);
+        }
+    });
+    return out;
+}
+
+bool subset_name(const std::string& name) {
+    if (name.size() < 8 || name[6] != '+') return false;
+    return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+std::string without_blanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+// Every glyph drawn inside the rectangle leaves ink there when the page is rendered.
+void expect_ink_for_every_glyph(const std::filesystem::path& out, const fz_rect& block) {
+    for (const DrawnGlyph& g : drawn_glyphs(out, 0)) {
+        if (g.c == U' ' || !fz_is_point_inside_rect({(g.ink.x0 + g.ink.x1) / 2, (g.ink.y0 + g.ink.y1) / 2}, block)) continue;
+        EXPECT_GT(dark_pixels(out, 0, g.ink), 0) << "U+" << std::hex << static_cast<unsigned>(g.c) << " in " << g.font;
+    }
+}
+
+TEST(Textbox, SymbolsTheChineseFontLacksAreDrawnAndCopyOutAsThemselves) {
+    Paper paper(1);
+    pdf::Typesetter setter(paper.doc, paper.font.string());  // the system's fallback fonts
+    auto page = paper.doc.load_page(0);
+    const std::string text = "10−22 α β ω Ω ≤ ≥ … μm ∼ → ℃ ① ﬁ ‘单’ “双” — ½ €";
+    fz_rect block{72, 72, 520, 200};
+    ASSERT_GE(setter.insert_textbox(page, block, text, 11), 0);
+    setter.finish();
+    auto out = paper.save();
+    EXPECT_TRUE(qpdf_check(out));
+
+    EXPECT_EQ(utf8(text_in(page_chars(out, 0, true), block)), text);
+    auto glyphs = drawn_glyphs(out, 0);
+    size_t drawn = std::count_if(glyphs.begin(), glyphs.end(), [](const DrawnGlyph& g) { return g.c != U' '; });
+    EXPECT_EQ(drawn, text::to_u32(without_blanks(text)).size());
+    expect_ink_for_every_glyph(out, block);
+    for (const DrawnGlyph& g : glyphs) {
+        EXPECT_TRUE(inside(g.ink, block)) << "U+" << std::hex << static_cast<unsigned>(g.c);
+    }
+
+    auto fonts = page_fonts(out, 0);
+    EXPECT_GE(fonts.size(), 2u) << "the Chinese font and at least one fallback";
+    for (const auto& f : fonts) {
+        EXPECT_TRUE(f.embedded) << f.name;
+        EXPECT_FALSE(f.type3) << "every character of the text has a font";
+        EXPECT_TRUE(subset_name(f.name)) << f.name;
+    }
+}
+
+TEST(Textbox, CharactersNoFontHasAreBoxesAndLigaturesFallBackOnTheirLetters) {
+    struct Case {
+        std::vector<std::string> fallbacks;
+        std::string text;
+        std::string copied;  // what the text reads as, blanks left out
+        size_t glyphs;       // how many glyphs draw it
+        bool box;            // whether a box font is used
+    };
+    const std::vector<Case> cases = {
+        {{}, "中α文", "中α文", 3, true},                      // only the Chinese font: α is a box
+        {{}, "甲𝛂乙α丙", "甲𝛂乙α丙", 5, true},                 // two boxes, each copies as its own character
+        {{kMono}, "中α文", "中α文", 3, false},                // the fallback has α
+        {{kMono}, "ﬀ ﬁ", "ffﬁ", 3, false},                    // ﬀ is set as f f, ﬁ the font has
+        {{kMono, "/nonexistent.ttf"}, "a\tb\r", "ab", 2, false},  // a tab is a blank, a carriage return nothing
+        {{}, "ﬀ", "ﬀ", 1, true},                              // no f either: a box
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Paper paper(1);
+        pdf::Typesetter setter(paper.doc, paper.font.string(), c.fallbacks);
+        auto page = paper.doc.load_page(0);
+        fz_rect block{72, 72, 300, 120};
+        ASSERT_GE(setter.insert_textbox(page, block, c.text, 12), 0);
+        setter.finish();
+        auto out = paper.save();
+        EXPECT_TRUE(qpdf_check(out));
+        EXPECT_EQ(without_blanks(utf8(text_in(page_chars(out, 0, true), block))), c.copied);
+        auto glyphs = drawn_glyphs(out, 0);
+        EXPECT_EQ(std::count_if(glyphs.begin(), glyphs.end(), [](const DrawnGlyph& g) { return g.c != U' '; }), c.glyphs);
+        expect_ink_for_every_glyph(out, block);
+        bool box = false;
+        for (const auto& f : page_fonts(out, 0)) {
+            EXPECT_TRUE(f.embedded) << f.name;
+            box = box || f.type3;
+        }
+        EXPECT_EQ(box, c.box);
+    }
+}
+
+// The largest whole size from `start` down at which the text fits, as the page loop tries them;
+// 0 when none does.
+int fitted_size(pdf::Typesetter& setter, const pdf::Page& page, const fz_rect& rect, const std::string& text, int start) {
+    for (int size = start; size >= 1; --size) {
+        if (setter.insert_textbox(page, rect, text, size, 1.2) >= 0) return size;
+    }
+    return 0;
+}
+
+TEST(Textbox, ShortBlocksKeepTheBodySizeAndEveryBlockGetsTheLargestSizeThatFits) {
+    // The Chinese glyphs of Droid Sans Fallback used here reach from 0.1 em below the baseline
+    // to 0.81 above it, so n lines at size s need s × (1.2 × (n - 1) + 0.91) points.
+    struct Case {
+        double height;
+        std::string text;  // one line per "\n"
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {12, "一行译文", 9},            // a one-line block as tall as its English is not shrunk
+        {8.5, "页眉的一行", 9},         // a running head
+        {7.5, "页眉的一行", 8},
+        {6.5, "页眉的一行", 7},
+        {22, "两行\n译文", 9},          // 9 × 2.11 = 19
+        {18, "两行\n译文", 8},
+        {60, "五\n行\n的\n译\n文", 9},  // 9 × 5.65 = 50.9
+        {50, "五\n行\n的\n译\n文", 8},
+        {40, "五\n行\n的\n译\n文", 7},
+        {0.5, "字", 0},                 // does not fit at all
+    };
+    Paper paper(1);
+    pdf::Typesetter setter(paper.doc, paper.font.string());
+    auto page = paper.doc.load_page(0);
+    float y = 40;
+    std::vector<fz_rect> blocks;
+    for (const auto& c : cases) {
+        fz_rect rect{72, y, 400, y + static_cast<float>(c.height)};
+        EXPECT_EQ(fitted_size(setter, page, rect, c.text, 9), c.size) << c.height << " pt: " << c.text;
+        blocks.push_back(rect);
+        y += static_cast<float>(c.height) + 10;
+    }
+    setter.finish();
+    auto out = paper.save();
+    for (const DrawnGlyph& g : drawn_glyphs(out, 0)) {
+        bool placed = std::any_of(blocks.begin(), blocks.end(), [&](const fz_rect& r) { return inside(g.ink, r); });
+        EXPECT_TRUE(placed) << "U+" << std::hex << static_cast<unsigned>(g.c) << " sticks out of its block";
+    }
 }
 
 TEST(Redaction, RemovesTheTextUnderTheRectangleAndKeepsTheRestInPlace) {

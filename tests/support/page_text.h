@@ -17,8 +17,24 @@ struct PageChar {
     std::string font;
 };
 
-// The characters of one page (0-based) of a PDF file, in reading order.
-std::vector<PageChar> page_chars(const std::filesystem::path& pdf, int page);
+// The characters of one page (0-based) of a PDF file, in reading order; ligatures such as ﬁ
+// are read as their letters unless kept.
+std::vector<PageChar> page_chars(const std::filesystem::path& pdf, int page, bool keep_ligatures = false);
+
+// A glyph as MuPDF draws it: the character it stands for (0 when none), the box of its
+// outline in page coordinates (empty for a glyph that draws nothing), and its font's name.
+struct DrawnGlyph {
+    char32_t c = 0;
+    fz_rect ink{};
+    std::string font;
+};
+
+// The glyphs of visible text that one page (0-based) of a PDF file draws, in drawing order.
+std::vector<DrawnGlyph> drawn_glyphs(const std::filesystem::path& pdf, int page);
+
+// Number of pixels darker than mid-grey inside rect (page coordinates) when the page is
+// rendered at 4 pixels a point.
+int dark_pixels(const std::filesystem::path& pdf, int page, const fz_rect& rect);
 
 // A line of ASCII text in Helvetica, its baseline starting at (x, y) in page coordinates.
 struct TextSpot {

@@ -27,14 +27,18 @@ fz_rect rect_of(const PageBlock& b) {
     return {(float)b.box.x0, (float)b.box.y0, (float)b.box.x1, (float)b.box.y1};
 }
 
-// Chinese of about a quarter of the English text's length, as a translation would be.
+// Chinese of about a quarter of the English text's length, as a translation would be, with
+// symbols that the Chinese font lacks, as translations keep them.
 std::string chinese_for(const std::string& english) {
     static const std::string pool[] = {"翻", "译", "的", "文", "本", "在", "这", "里", "排", "版"};
     std::string out;
     size_t n = std::max<size_t>(2, english.size() / 4);
     for (size_t k = 0; k < n; ++k) out += pool[k % 10];
-    return out + "。";
+    return out + "α≤β。";
 }
+
+// A character of the stand-in translations.
+bool translated(char32_t c) { return is_han(c) || c == U'α' || c == U'≤' || c == U'β' || c == U'。'; }
 
 bool inside(const fz_rect& inner, const fz_rect& outer) {
     return inner.x0 >= outer.x0 - 0.01 && inner.y0 >= outer.y0 - 0.01 && inner.x1 <= outer.x1 + 0.01 &&
@@ -79,26 +83,27 @@ TEST(PageLoopOnAPaper, TranslatedBlocksHoldChineseOnlyAndTheRestKeepsItsEnglish)
         auto before = page_chars(work, page);
         auto after = page_chars(out, page);
         fz_rect band = {0, 792 - 20, 612, 792};
-        std::vector<fz_rect> translated;
+        std::vector<fz_rect> translated_blocks;
         for (const auto& b : analyses[page].page_blocks) {
-            if (b.words > 3) translated.push_back(rect_of(b));
+            if (b.words > 3) translated_blocks.push_back(rect_of(b));
         }
-        ASSERT_FALSE(translated.empty());
-        for (const auto& r : translated) {
+        ASSERT_FALSE(translated_blocks.empty());
+        for (const auto& r : translated_blocks) {
             auto text = text_in(after, r);
             EXPECT_TRUE(std::none_of(text.begin(), text.end(), is_latin_letter)) << "page " << page;
             EXPECT_TRUE(std::any_of(text.begin(), text.end(), is_han)) << "page " << page;
         }
-        for (const auto& c : after) {
-            if (!is_han(c.c)) continue;
-            bool placed = std::any_of(translated.begin(), translated.end(), [&](const fz_rect& r) { return inside(c.box, r); });
-            bool mark = page > 0 && inside(c.box, band);
-            EXPECT_TRUE(placed || mark) << "page " << page << " stray character at " << c.box.x0 << "," << c.box.y0;
+        // No glyph of the translations reaches out of its block.
+        for (const auto& g : testing_support::drawn_glyphs(out, page)) {
+            if (!translated(g.c)) continue;
+            bool placed = std::any_of(translated_blocks.begin(), translated_blocks.end(), [&](const fz_rect& r) { return inside(g.ink, r); });
+            bool mark = page > 0 && inside(g.ink, band);
+            EXPECT_TRUE(placed || mark) << "page " << page << " stray glyph at " << g.ink.x0 << "," << g.ink.y0;
         }
         // Untranslated blocks clear of every translated one keep their text.
         for (const auto& b : analyses[page].page_blocks) {
             fz_rect r = rect_of(b);
-            bool clear = std::none_of(translated.begin(), translated.end(), [&](const fz_rect& t) {
+            bool clear = std::none_of(translated_blocks.begin(), translated_blocks.end(), [&](const fz_rect& t) {
                 return !fz_is_empty_rect(fz_intersect_rect(fz_expand_rect(t, 3), r));
             });
             if (b.words > 3 || !clear) continue;

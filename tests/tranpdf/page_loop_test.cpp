@@ -237,18 +237,20 @@ TEST(PageLoop, TitleStylingByPosition) {
 }
 
 TEST(PageLoop, ShrinksTheFontUntilTheTextFits) {
-    // 40 characters in a box 100 wide: 3 lines at 6 points need about 22, at 7 points about 26.
+    // 40 characters in a box 100 wide: 3 lines at 6 points need about 20 points, at 7 points
+    // about 23, 4 lines at 8 points about 36.
     struct Case {
         int font_size;
         double height;
         size_t chars;
         float size;  // 0: nothing written
     };
-    std::vector<Case> cases = {{9, 24, 40, 6}, {9, 60, 40, 9}, {6, 24, 40, 6}, {1, 24, 4000, 0}, {9, 24, 4000, 0}};
+    std::vector<Case> cases = {{9, 22, 40, 6}, {9, 24, 40, 7}, {9, 60, 40, 9}, {6, 24, 40, 6}, {1, 24, 4000, 0}, {9, 24, 4000, 0}};
     for (const auto& c : cases) {
         std::vector<PageBlock> blocks = {block(100, 100, 100, 100, "", 0),
                                          block(100, 200, 200, 200 + c.height, "Words to be translated", 4)};
         Job job({untranslated_blocks(1), blocks});
+        job.options.font_size = c.font_size;
         job.reply = [&](const std::string&) {
             return std::optional<std::string>(utf8(han(c.chars)));
         };
@@ -260,7 +262,7 @@ TEST(PageLoop, ShrinksTheFontUntilTheTextFits) {
             EXPECT_TRUE(hans(inside).empty());
         } else {
             EXPECT_EQ(hans(inside), han(c.chars));
-            EXPECT_FLOAT_EQ(placed(chars, rect_of(blocks[1])).size, c.size);
+            EXPECT_FLOAT_EQ(placed(chars, rect_of(blocks[1])).size, c.size) << c.font_size << "/" << c.height;
         }
         EXPECT_EQ(job.console.output().find("该页"), std::string::npos) << "no message when nothing fits";
     }
@@ -335,14 +337,18 @@ TEST(PageLoop, WatermarkOnEveryPageButTheFirst) {
         for (int page : {1, 2}) {
             auto chars = job.chars(page);
             EXPECT_EQ(utf8(text_in(chars, band)), job.options.watermark) << "page " << page << " width " << w;
-            double x0 = 1e9, x1 = -1e9;
             for (const auto& c : chars) {
-                if (c.box.y0 < 822) continue;
-                EXPECT_GE(c.box.y1, 822);
-                EXPECT_LE(c.box.y1, 842.01);
-                EXPECT_FLOAT_EQ(c.size, 9);
-                x0 = std::min<double>(x0, c.box.x0);
-                x1 = std::max<double>(x1, c.box.x1);
+                if (c.box.y0 >= 822) {
+                    EXPECT_FLOAT_EQ(c.size, 9);
+                }
+            }
+            double x0 = 1e9, x1 = -1e9;
+            for (const auto& g : testing_support::drawn_glyphs(job.dir / "out.pdf", page)) {
+                if (g.ink.y1 < 822 || !(g.ink.x1 > g.ink.x0)) continue;
+                EXPECT_GE(g.ink.y0, 822 - 0.01);
+                EXPECT_LE(g.ink.y1, 842.01);
+                x0 = std::min<double>(x0, g.ink.x0);
+                x1 = std::max<double>(x1, g.ink.x1);
             }
             EXPECT_NEAR((x0 + x1) / 2, w / 2, 0.5) << "centred across the full width";
         }

@@ -1,0 +1,153 @@
+#include "pdf/embedded_font.h"
+
+#include "pdf/content.h"
+#include "pdf/font_subset.h"
+#include "pdf/to_unicode.h"
+
+#include <cmath>
+#include <set>
+
+namespace pdf {
+namespace {
+
+int width_of(fz_context* ctx, fz_font* font, int gid) {
+    return static_cast<int>(std::lround(fz_advance_glyph(ctx, font, gid, 0) * 1000));
+}
+
+// Widths of exactly the written glyphs, runs of consecutive ids grouped: [g [w w ..] ...].
+void put_widths(fz_context* ctx, pdf_document* doc, pdf_obj* cid_font, fz_font* font,
+                const std::map<int, char32_t>& written) {
+    pdf_obj* w = pdf_new_array(ctx, doc, 16);
+    fz_try(ctx) {
+        pdf_obj* run = nullptr;
+        int next = -1;
+        for (const auto& entry : written) {
+            int gid = entry.first;
+            if (gid != next) {
+                pdf_array_push_int(ctx, w, gid);
+                run = pdf_array_push_array(ctx, w, 4);
+            }
+            pdf_array_push_int(ctx, run, width_of(ctx, font, gid));
+            next = gid + 1;
+        }
+        pdf_dict_put(ctx, cid_font, PDF_NAME(W), w);
+    }
+    fz_always(ctx) { pdf_drop_obj(ctx, w); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The name with the subset tag in front, replacing a tag it has already.
+std::string tagged(const std::string& tag, std::string name) {
+    bool has_tag = name.size() > 7 && name[6] == '+';
+    for (size_t k = 0; has_tag && k < 6; ++k) has_tag = name[k] >= 'A' && name[k] <= 'Z';
+    if (has_tag) name.erase(0, 7);
+    return tag + "+" + name;
+}
+
+}  // namespace
+
+EmbeddedFont::EmbeddedFont(fz_context* ctx, const std::string& file) : ctx_(ctx), file_(file) {
+    const char* path = file_.c_str();
+    fz_buffer* data = nullptr;
+    fz_font* font = nullptr;
+    try {
+        guarded(ctx_, [&] {
+            data = fz_read_file(ctx_, path);
+            fz_try(ctx_) { font = fz_new_font_from_buffer(ctx_, nullptr, data, 0, 0); }
+            fz_catch(ctx_) {
+                fz_drop_buffer(ctx_, data);
+                fz_rethrow(ctx_);
+            }
+        });
+    } catch (const Error& e) {
+        throw Error("cannot load font file " + file_ + ": " + e.what());
+    }
+    data_ = data;
+    font_ = font;
+}
+
+EmbeddedFont::~EmbeddedFont() {
+    pdf_drop_obj(ctx_, ref_);
+    fz_drop_font(ctx_, font_);
+    fz_drop_buffer(ctx_, data_);
+}
+
+int EmbeddedFont::glyph_id(char32_t c) const {
+    int gid = 0;
+    guarded(ctx_, [&] { gid = fz_encode_character(ctx_, font_, static_cast<int>(c)); });
+    return gid;
+}
+
+double EmbeddedFont::advance(int gid) const {
+    double a = 0;
+    guarded(ctx_, [&] { a = fz_advance_glyph(ctx_, font_, gid, 0); });
+    return a;
+}
+
+fz_rect EmbeddedFont::ink(int gid) const {
+    // From the outline itself: MuPDF's glyph bounds are the font's box for large fonts.
+    fz_rect r = fz_empty_rect;
+    guarded(ctx_, [&] {
+        fz_path* path = fz_outline_glyph(ctx_, font_, gid, fz_identity);
+        if (!path) return;
+        fz_try(ctx_) { r = fz_bound_path(ctx_, path, nullptr, fz_identity); }
+        fz_always(ctx_) { fz_drop_path(ctx_, path); }
+        fz_catch(ctx_) { fz_rethrow(ctx_); }
+    });
+    return r;
+}
+
+pdf_obj* EmbeddedFont::object(pdf_document* doc) {
+    if (!ref_) guarded(ctx_, [&] { ref_ = pdf_add_cid_font(ctx_, doc, font_); });
+    return ref_;
+}
+
+void EmbeddedFont::finish(pdf_document* doc) {
+    if (!ref_ || written_.empty()) return;
+    std::set<int> glyph_ids;
+    std::set<char32_t> unicodes;
+    for (const auto& [gid, c] : written_) {
+        glyph_ids.insert(gid);
+        unicodes.insert(c);
+    }
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    guarded(ctx_, [&] { size = fz_buffer_storage(ctx_, data_, &data); });
+    std::string subset = subset_truetype(std::string_view(reinterpret_cast<const char*>(data), size), glyph_ids, unicodes);
+    std::string tag = subset_tag(glyph_ids, file_);
+
+    pdf_obj* to_unicode = nullptr;
+    pdf_obj* cid_font = nullptr;
+    pdf_obj* descriptor = nullptr;
+    pdf_obj* font_file = nullptr;
+    guarded(ctx_, [&] {
+        to_unicode = pdf_dict_get(ctx_, ref_, PDF_NAME(ToUnicode));
+        cid_font = pdf_array_get(ctx_, pdf_dict_get(ctx_, ref_, PDF_NAME(DescendantFonts)), 0);
+        descriptor = pdf_dict_get(ctx_, cid_font, PDF_NAME(FontDescriptor));
+        font_file = pdf_dict_get(ctx_, descriptor, PDF_NAME(FontFile2));
+    });
+    if (!to_unicode || !font_file) throw Error("the embedded font is not as written");
+    replace_stream(ctx_, doc, to_unicode, to_unicode_cmap(written_, 2));
+    replace_stream(ctx_, doc, font_file, subset);
+    fz_font* font = font_;
+    const auto& written = written_;
+    guarded(ctx_, [&] {
+        pdf_dict_put_int(ctx_, font_file, PDF_NAME(Length1), static_cast<int64_t>(subset.size()));
+        put_widths(ctx_, doc, cid_font, font, written);
+    });
+    // The subset tag goes in front of each name of the font, as readers expect of a subset.
+    for (const auto& entry : {std::pair{ref_, PDF_NAME(BaseFont)}, std::pair{cid_font, PDF_NAME(BaseFont)},
+                              std::pair{descriptor, PDF_NAME(FontName)}}) {
+        pdf_obj* dict = entry.first;
+        pdf_obj* key = entry.second;
+        const char* old = "";
+        guarded(ctx_, [&] { old = pdf_to_name(ctx_, pdf_dict_get(ctx_, dict, key)); });
+        std::string name = old;
+        if (name.empty()) continue;
+        std::string renamed = tagged(tag, name);
+        const char* text = renamed.c_str();
+        guarded(ctx_, [&] { pdf_dict_put_name(ctx_, dict, key, text); });
+    }
+}
+
+}  // namespace pdf
