@@ -4,6 +4,8 @@
 // its request, so the next request to the same host goes over it without a new handshake.
 #include "platform/http_exchange.h"
 
+#include "platform/http_sockets.h"
+
 #include "platform/interrupt.h"
 #include "platform/settings.h"
 
@@ -40,15 +42,21 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 
-// This thread's multi handle, and with it the connections kept open between requests.
-CURLM* kept_connections() {
-    thread_local const Multi multi = [] {
-        Multi m(curl_multi_init());
-        if (!m || curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kKeptConnections) != CURLM_OK)
+// This thread's multi handle, whose connection cache keeps connections open between requests,
+// and the sockets of those connections.
+struct KeptConnections {
+    KeptSockets sockets;  // outlives the multi handle, which closes the kept connections
+    Multi multi;
+
+    KeptConnections() : multi(curl_multi_init()) {
+        if (!multi || curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kKeptConnections) != CURLM_OK)
             throw Error("HTTP request could not start");
-        return m;
-    }();
-    return multi.get();
+    }
+};
+
+KeptConnections& kept_connections() {
+    thread_local KeptConnections kept;
+    return kept;
 }
 
 // Keeps the easy handle attached to the multi handle for one transfer.
@@ -306,7 +314,10 @@ Response exchange(const Request& request) {
 
     Easy easy(curl_easy_init());
     if (!easy) throw Error("HTTP request could not start");
-    CURLM* multi = kept_connections();
+    KeptConnections& kept = kept_connections();
+    kept.sockets.watch(easy.get());
+    kept.sockets.shut_the_closed(kept.multi.get());
+    CURLM* multi = kept.multi.get();
 
     Transfer t;
     t.discard_body = request.discard_body;

@@ -193,6 +193,17 @@ TEST_P(HttpConnections, AServerThatClosesGetsANewConnectionForTheNextRequest) {
     EXPECT_EQ(server.connection_count(), 3u);
 }
 
+TEST_P(HttpConnections, AnIdleConnectionTheServerTimedOutIsReplacedWithoutAFailure) {
+    TestServer server(GetParam());
+    server.on("POST", "/p", ok());
+    EXPECT_EQ(http::send(post(server.url() + "/p", "n=1")).body, "ok");
+    // The server ends connections idle for a second; over TLS it sends its closing alert first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(http::send(post(server.url() + "/p", "n=2")).body, "ok");
+    EXPECT_EQ(server.request_count(), 2u);
+    EXPECT_EQ(server.connection_count(), 2u);
+}
+
 TEST_P(HttpConnections, CookiesOfOneSessionDoNotReachTheNextOverTheSameConnection) {
     TestServer server(GetParam());
     server.on("GET", "/set", ok("", {{"Set-Cookie", "sid=first; Path=/"}}));
