@@ -169,6 +169,22 @@ TEST_F(Fanyi, EveryEngineFailureGivesTheEngineNameAndTheFailureText) {
     EXPECT_EQ(text::length(kFailure), 41u);
 }
 
+TEST_F(Fanyi, AServiceThatRedirectsForeverGivesTheFailureText) {
+    auto forever = [](const std::string& path) {
+        testing_support::Reply moved;
+        moved.status = 307;
+        moved.headers = {{"Location", path}};
+        return moved;
+    };
+    plain.on("GET", "/translate_a/single", forever("/translate_a/single"));
+    tls.on("POST", "/v2/translate", forever("/v2/translate"));
+    EXPECT_EQ(fanyi(kText, "google", "", "", 0), "google" + kFailure);
+    EXPECT_EQ(fanyi(kText, "deepl", kDeeplKey, "", 0), "deepl" + kFailure);
+    // The first request and 30 redirects each, then the call gives up.
+    EXPECT_EQ(plain.request_count(), 31u);
+    EXPECT_EQ(tls.request_count(), 31u);
+}
+
 TEST_F(Fanyi, NegativePauseFailsTheCall) {
     serve_every_engine();
     // DeepL: the dispatch's own pause fails before anything is sent.
