@@ -148,15 +148,24 @@ const Certificates& certificates() {
 // connection it accepts.
 class CountingPool : public httplib::TaskQueue {
 public:
-    explicit CountingPool(std::atomic<std::size_t>& accepted) : accepted_(accepted) {}
+    CountingPool(std::atomic<std::size_t>& accepted, const std::atomic<double>& delay)
+        : accepted_(accepted), delay_(delay) {}
     void enqueue(std::function<void()> task) override {
         ++accepted_;
+        const double delay = delay_;
+        if (delay > 0) {
+            task = [delay, task = std::move(task)] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+                task();
+            };
+        }
         pool_.enqueue(std::move(task));
     }
     void shutdown() override { pool_.shutdown(); }
 
 private:
     std::atomic<std::size_t>& accepted_;
+    const std::atomic<double>& delay_;
     httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
 };
 
@@ -202,6 +211,7 @@ struct TestServer::Impl {
     std::vector<RecordedRequest> requests;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
     std::atomic<std::size_t> connections{0};
+    std::atomic<double> connection_delay{0};
     std::size_t close_after = 0;                     // requests per connection; 0: no limit
     std::map<std::string, std::size_t> per_client;   // requests so far by client address and port
 
@@ -251,7 +261,8 @@ TestServer::TestServer(Tls tls) : impl_(std::make_unique<Impl>()) {
         impl_->server = std::make_unique<httplib::Server>();
     }
     auto& server = *impl_->server;
-    server.new_task_queue = [impl = impl_.get()] { return new CountingPool(impl->connections); };
+    // The server owns and deletes the pool it is given.
+    server.new_task_queue = [impl = impl_.get()] { return new CountingPool(impl->connections, impl->connection_delay); };
     if (!server.is_valid()) throw std::runtime_error("test server could not be set up");
     server.set_keep_alive_timeout(1);
     // Replies go out in more than one write; without this a kept-alive connection waits for the
@@ -331,6 +342,8 @@ void TestServer::close_connections_after(std::size_t requests) {
     std::lock_guard lock(impl_->mutex);
     impl_->close_after = requests;
 }
+
+void TestServer::delay_new_connections(double seconds) { impl_->connection_delay = seconds; }
 
 std::string TestServer::ca_file() { return certificates().ca(); }
 

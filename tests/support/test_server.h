@@ -57,6 +57,9 @@ public:
     // From now on the server ends every connection after this many requests (0: never), saying
     // so in the last reply's "Connection: close".
     void close_connections_after(std::size_t requests);
+    // From now on every new connection waits this long before the server takes it up (TLS
+    // handshake included), the way a distant server's first round trips cost time.
+    void delay_new_connections(double seconds);
 
     // The throw-away CA that signed the TLS servers' certificate (for Settings::ca_bundle).
     static std::string ca_file();
