@@ -157,16 +157,23 @@ TEST_P(JobConnections, OneConnectionPerServiceForTheWholeJob) {
 
 TEST_P(JobConnections, AServerThatClosesCostsOneConnectionPerClose) {
     const Engine& e = GetParam();
-    if (e.behind_https_redirect) GTEST_SKIP() << "the same service as its plain row";
     TestServer service(e.tls);
     e.serve(service);
     service.close_connections_after(2);
+    TestServer plain;
+    if (e.behind_https_redirect) {
+        redirect_everything_to(plain, service);
+        plain.close_connections_after(2);
+    }
 
-    const std::string out = run_job(settings_for(service));
+    const std::string out = run_job(settings_for(e.behind_https_redirect ? plain : service));
     EXPECT_EQ(out.find("异常"), std::string::npos) << out;
     const std::size_t requests = service.request_count();
     ASSERT_GE(requests, 10u);
     EXPECT_EQ(service.connection_count(), (requests + 1) / 2) << requests << " requests";
+    if (e.behind_https_redirect) {
+        EXPECT_EQ(plain.connection_count(), (requests + 1) / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEngine, JobConnections, ::testing::ValuesIn(kEngines),
