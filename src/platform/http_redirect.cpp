@@ -59,10 +59,11 @@ Address read_address(CURLU* handle) {
     return a;
 }
 
+// An address as libcurl reads a request's address (a missing scheme guessed, as it does).
 UrlHandle url_handle(const std::string& url) {
     UrlHandle handle(curl_url());
     if (!handle) throw Error("HTTP request could not start");
-    if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
         throw Error("HTTP request failed: the address cannot be read");
     }
     return handle;
