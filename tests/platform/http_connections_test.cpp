@@ -194,7 +194,7 @@ TEST_P(HttpConnections, AServerThatClosesGetsANewConnectionForTheNextRequest) {
 }
 
 TEST_P(HttpConnections, AnIdleConnectionTheServerTimedOutIsReplacedWithoutAFailure) {
-    TestServer server(GetParam());
+    TestServer server(GetParam(), /*idle_seconds=*/1);
     server.on("POST", "/p", ok());
     EXPECT_EQ(http::send(post(server.url() + "/p", "n=1")).body, "ok");
     // The server ends connections idle for a second; over TLS it sends its closing alert first.

@@ -252,7 +252,7 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer(Tls tls) : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(Tls tls, int idle_seconds) : impl_(std::make_unique<Impl>()) {
     impl_->tls = tls == Tls::on;
     if (impl_->tls) {
         const auto& certs = certificates();
@@ -264,7 +264,7 @@ TestServer::TestServer(Tls tls) : impl_(std::make_unique<Impl>()) {
     // The server owns and deletes the pool it is given.
     server.new_task_queue = [impl = impl_.get()] { return new CountingPool(impl->connections, impl->connection_delay); };
     if (!server.is_valid()) throw std::runtime_error("test server could not be set up");
-    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_timeout(idle_seconds);
     // Replies go out in more than one write; without this a kept-alive connection waits for the
     // client's delayed acknowledgement between them.
     server.set_tcp_nodelay(true);

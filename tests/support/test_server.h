@@ -35,7 +35,8 @@ struct Reply {
 class TestServer {
 public:
     enum class Tls { off, on };
-    explicit TestServer(Tls tls = Tls::off);
+    // The server ends a connection that stays idle for `idle_seconds`.
+    explicit TestServer(Tls tls = Tls::off, int idle_seconds = 5);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
