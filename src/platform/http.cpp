@@ -1,6 +1,10 @@
 // One HTTP request over libcurl, driven through a multi handle so that the read time-out (which
-// libcurl only knows in whole seconds) and Ctrl+C are checked every few tens of milliseconds.
-#include "platform/http.h"
+// libcurl only knows in whole seconds) and Ctrl+C are checked every few tens of milliseconds. The
+// multi handle lives as long as its thread: its connection cache keeps each connection open after
+// its request, so the next request to the same host goes over it without a new handshake.
+#include "platform/http_exchange.h"
+
+#include "platform/http_sockets.h"
 
 #include "platform/interrupt.h"
 #include "platform/settings.h"
@@ -17,6 +21,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How long one wait for socket activity may last before the time-outs and Ctrl+C are checked.
 constexpr int kPollMillis = 20;
+// Idle connections kept open: one per service a job talks to, with room to spare.
+constexpr long kKeptConnections = 8;
 
 void global_init() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -35,6 +41,23 @@ struct ListDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// This thread's multi handle, whose connection cache keeps connections open between requests,
+// and the sockets of those connections.
+struct KeptConnections {
+    KeptSockets sockets;  // outlives the multi handle, which closes the kept connections
+    Multi multi;
+
+    KeptConnections() : multi(curl_multi_init()) {
+        if (!multi || curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kKeptConnections) != CURLM_OK)
+            throw Error("HTTP request could not start");
+    }
+};
+
+KeptConnections& kept_connections() {
+    thread_local KeptConnections kept;
+    return kept;
+}
 
 // Keeps the easy handle attached to the multi handle for one transfer.
 class Attached {
@@ -82,6 +105,10 @@ struct Transfer {
     bool stopped_after_headers = false;
     bool interrupted = false;
     bool connected = false;
+    // libcurl sends a request once more on a new connection when a kept connection closed
+    // without a byte of reply; the server may have acted on the first one, so that second
+    // sending is refused and the request fails as it would have on a connection of its own.
+    bool resend_refused = false;
     SteadyClock::time_point last_activity = SteadyClock::now();
 
     void note_activity() { last_activity = SteadyClock::now(); }
@@ -158,9 +185,14 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-// Called once the connection (TLS included) is up, just before the request goes out.
+// Called once the connection (TLS included) is up, just before the request goes out; a second
+// call within one transfer is libcurl sending the request again.
 int on_connected(void* user, char*, char*, int, int) {
     auto& t = *static_cast<Transfer*>(user);
+    if (t.connected) {
+        t.resend_refused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     t.connected = true;
     t.note_activity();
     return CURL_PREREQFUNC_OK;
@@ -169,12 +201,6 @@ int on_connected(void* user, char*, char*, int, int) {
 template <typename T>
 void set(CURL* easy, CURLoption option, T value) {
     if (curl_easy_setopt(easy, option, value) != CURLE_OK) throw Error("HTTP request could not be set up");
-}
-
-std::string full_url(const Request& request) {
-    if (request.query.empty()) return request.url;
-    const char joint = request.url.find('?') == std::string::npos ? '?' : '&';
-    return request.url + joint + form_encode(request.query);
 }
 
 // Given headers in order; curl's own Content-Type and Expect are suppressed unless given.
@@ -200,7 +226,7 @@ void configure(CURL* easy, const Request& request, const std::string& url, curl_
                char* error_buffer) {
     set(easy, CURLOPT_URL, url.c_str());
     set(easy, CURLOPT_NOSIGNAL, 1L);
-    set(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    set(easy, CURLOPT_FOLLOWLOCATION, 0L);  // send() follows redirects itself, hop by hop
     set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -276,13 +302,22 @@ std::string describe(CURLcode code, const char* error_buffer) {
 
 }  // namespace
 
-Response send(const Request& request) {
+std::string full_url(const Request& request) {
+    if (request.query.empty()) return request.url;
+    const char joint = request.url.find('?') == std::string::npos ? '?' : '&';
+    return request.url + joint + form_encode(request.query);
+}
+
+Response exchange(const Request& request) {
     global_init();
     check_interrupt();
 
     Easy easy(curl_easy_init());
-    Multi multi(curl_multi_init());
-    if (!easy || !multi) throw Error("HTTP request could not start");
+    if (!easy) throw Error("HTTP request could not start");
+    KeptConnections& kept = kept_connections();
+    kept.sockets.watch(easy.get());
+    kept.sockets.shut_the_closed(kept.multi.get());
+    CURLM* multi = kept.multi.get();
 
     Transfer t;
     t.discard_body = request.discard_body;
@@ -292,11 +327,13 @@ Response send(const Request& request) {
     configure(easy.get(), request, url, headers.get(), t, error_buffer);
 
     CURLcode result = CURLE_OK;
-    const Outcome outcome = run(multi.get(), easy.get(), t, request.read_timeout, result);
-    if (outcome == Outcome::interrupted || t.interrupted || result == CURLE_ABORTED_BY_CALLBACK) {
+    const Outcome outcome = run(multi, easy.get(), t, request.read_timeout, result);
+    if (outcome == Outcome::interrupted || t.interrupted ||
+        (result == CURLE_ABORTED_BY_CALLBACK && !t.resend_refused)) {
         check_interrupt();
         throw Interrupted();
     }
+    if (t.resend_refused) throw Error("HTTP request failed: the connection closed before any reply");
     if (outcome == Outcome::read_timeout) throw ReadTimeout("HTTP request failed: no data from the server in time");
     if (t.stopped_after_headers && (result == CURLE_WRITE_ERROR || result == CURLE_OK)) {
         t.response.body.clear();

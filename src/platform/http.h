@@ -1,5 +1,10 @@
-// One HTTP request over libcurl. Certificates are verified (Settings::ca_bundle may name the CA
-// file to trust instead of the system's); Ctrl+C aborts a transfer with platform::Interrupted.
+// HTTP requests over libcurl. Certificates are verified (Settings::ca_bundle may name the CA file
+// to trust instead of the system's); Ctrl+C aborts a transfer with platform::Interrupted.
+// Redirects are followed the way the common Python client does: at most 30; 301 after a POST and
+// 302 and 303 after anything but HEAD go on as a GET without the body, 307 and 308 keep method and
+// body; Authorization, Cookie and Host given by the caller are not sent on to another host.
+// Connections stay open between requests of one thread and are used again for the same host, so
+// a series of requests to one service makes one connection and one TLS handshake.
 #pragma once
 
 #include <map>
@@ -48,7 +53,8 @@ struct Response {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// Sends one request and returns the reply, whatever its status.
+// Sends one request, follows its redirects and returns the final reply, whatever its status.
+// Cookies set along the redirects go back to their host on the later hops.
 Response send(const Request& request);
 
 // Encodes a text for a query or form: A-Z a-z 0-9 - . _ ~ kept, space as "+", every other byte
@@ -57,15 +63,32 @@ std::string form_encode(std::string_view text);
 // k1=v1&k2=v2 with both sides form-encoded.
 std::string form_encode(const Pairs& pairs);
 
+// Cookies kept the simple way: each under the host name whose reply set it, and sent back only
+// to that host name (any port, any path); a later cookie of the same name replaces the earlier.
+class CookieJar {
+public:
+    using Cookies = std::map<std::string, std::string>;
+
+    // Keeps the cookies that a reply from `host` set.
+    void keep(const std::string& host, const Cookies& cookies);
+    // The cookies for `host`, by name.
+    const Cookies& of(const std::string& host) const;
+    // The Cookie header line for `host` ("a=1; b=2"), or nothing when it has none.
+    std::optional<std::string> header_for(const std::string& host) const;
+
+private:
+    std::map<std::string, Cookies> by_host_;
+};
+
 // A cookie session: sends the cookies that earlier replies set (as one Cookie header) and keeps
-// the ones each reply sets.
+// the ones each reply sets, redirects included.
 class Session {
 public:
     Response send(Request request);
-    const std::map<std::string, std::string>& cookies() const { return cookies_; }
+    const CookieJar& cookies() const { return cookies_; }
 
 private:
-    std::map<std::string, std::string> cookies_;
+    CookieJar cookies_;
 };
 
 }  // namespace platform::http

@@ -1,4 +1,4 @@
-// The pieces of platform::http that need no network: encoding, header look-up, the cookie session.
+// The pieces of platform::http that need no network: encoding and header look-up.
 #include "platform/http.h"
 
 #include <algorithm>
@@ -49,20 +49,6 @@ std::string form_encode(const Pairs& pairs) {
         out += form_encode(value);
     }
     return out;
-}
-
-Response Session::send(Request request) {
-    if (!cookies_.empty()) {
-        std::string line;
-        for (const auto& [name, value] : cookies_) {
-            if (!line.empty()) line += "; ";
-            line += name + "=" + value;
-        }
-        request.headers.emplace_back("Cookie", std::move(line));
-    }
-    Response response = http::send(request);
-    for (const auto& [name, value] : response.cookies) cookies_[name] = value;
-    return response;
 }
 
 }  // namespace platform::http

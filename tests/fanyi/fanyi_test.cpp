@@ -2,6 +2,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/settings.h"
+#include "support/deepl_service.h"
 #include "support/fake_time.h"
 #include "support/test_server.h"
 #include "support/translator_pages.h"
@@ -24,6 +25,7 @@ namespace {
 
 const std::string kFailure = "翻译器发生异常,建议更换翻译器：请查看使用说明《change指令如何更换翻译器》。";
 const std::string kText = "Deep neural networks.";
+const std::string kDeeplKey = "0a1b2c3d-4e5f:fx";
 
 // Every engine's service on loopback: one TLS server for the HTTPS services, one plain server for
 // Google and Baidu. Pauses are recorded with the number of requests sent before each.
@@ -55,7 +57,7 @@ protected:
         plain.on("GET", "/translate_a/single", reply(200, R"([[["谷歌译文","Deep neural networks.",null,null,10]],null,"en"])"));
         plain.on("GET", "/api/trans/vip/translate",
                  reply(200, R"({"from":"en","to":"zh","trans_result":[{"src":"Deep neural networks.","dst":"百度译文"}]})"));
-        tls.on("GET", "/v2/translate", reply(200, R"({"translations":[{"detected_source_language":"EN","text":"DeepL译文"}]})"));
+        testing_support::serve_deepl(tls, kDeeplKey, R"({"translations":[{"detected_source_language":"EN","text":"DeepL译文"}]})");
         tls.on("POST", "/", reply(200, R"({"Response":{"TargetText":"腾讯云译文","Source":"en","Target":"zh","RequestId":"7c1e"}})"));
         tls.on("POST", "/fcgi-bin/nlp/nlp_texttranslate",
                reply(200, R"({"ret":0,"msg":"ok","data":{"source_text":"Deep neural networks.","target_text":"腾讯AI译文"}})"));
@@ -141,12 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(r[0].raw_query.find("baidu-secret-key"), std::string::npos);
             }},
         // DeepL's pause is the dispatch's own, before the request; the client adds none.
-        Row{"deepl", "0a1b2c3d-4e5f:fx", "", "DeepL译文", {"GET /v2/translate"}, {0},
+        Row{"deepl", kDeeplKey, "", "DeepL译文", {"POST /v2/translate"}, {0},
             [](const auto& r) {
-                EXPECT_EQ(r[0].header("Authorization"), "DeepL-Auth-Key 0a1b2c3d-4e5f:fx");
-                EXPECT_EQ(query_value(r[0], "text"), kText);
-                EXPECT_EQ(query_value(r[0], "target_lang"), "ZH");
-                EXPECT_EQ(query_value(r[0], "source_lang"), "<absent>");
+                EXPECT_EQ(r[0].header("Authorization"), "DeepL-Auth-Key " + kDeeplKey);
+                EXPECT_EQ(r[0].raw_query, "");
+                EXPECT_EQ(r[0].body, "text=Deep+neural+networks.&target_lang=ZH");
             }}),
     [](const testing::TestParamInfo<Row>& info) { return info.param.engine + std::to_string(info.index); });
 
@@ -166,6 +167,22 @@ TEST_F(Fanyi, EveryEngineFailureGivesTheEngineNameAndTheFailureText) {
     for (const auto& [engine, key] : engines)
         EXPECT_EQ(fanyi(kText, engine, key, "secret-key", 0), engine + kFailure) << engine << " " << key;
     EXPECT_EQ(text::length(kFailure), 41u);
+}
+
+TEST_F(Fanyi, AServiceThatRedirectsForeverGivesTheFailureText) {
+    auto forever = [](const std::string& path) {
+        testing_support::Reply moved;
+        moved.status = 307;
+        moved.headers = {{"Location", path}};
+        return moved;
+    };
+    plain.on("GET", "/translate_a/single", forever("/translate_a/single"));
+    tls.on("POST", "/v2/translate", forever("/v2/translate"));
+    EXPECT_EQ(fanyi(kText, "google", "", "", 0), "google" + kFailure);
+    EXPECT_EQ(fanyi(kText, "deepl", kDeeplKey, "", 0), "deepl" + kFailure);
+    // The first request and 30 redirects each, then the call gives up.
+    EXPECT_EQ(plain.request_count(), 31u);
+    EXPECT_EQ(tls.request_count(), 31u);
 }
 
 TEST_F(Fanyi, NegativePauseFailsTheCall) {

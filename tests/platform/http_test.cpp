@@ -150,16 +150,6 @@ TEST(Http, ErrorStatusIsReturnedNotThrown) {
     EXPECT_EQ(http::send(get(server.url() + "/unknown")).status, 404);
 }
 
-TEST(Http, RedirectsAreNotFollowed) {
-    TestServer server;
-    server.on("GET", "/old", reply(302, "", {{"Location", "/new"}}));
-    server.on("GET", "/new", reply(200, "moved"));
-    const auto response = http::send(get(server.url() + "/old"));
-    EXPECT_EQ(response.status, 302);
-    EXPECT_EQ(response.header("Location"), "/new");
-    EXPECT_EQ(server.request_count(), 1u);
-}
-
 TEST(Http, HttpsRoundTripWithTheTrustedTestCa) {
     TestServer server(TestServer::Tls::on);
     server.on("POST", "/s", reply(200, "secure"));
@@ -196,7 +186,7 @@ TEST(Http, CookiesFromEverySetCookieAndTheSessionSendsThemBack) {
     auto request = get(server.url() + "/page");
     request.headers = {{"X-Given", "yes"}};
     session.send(request);
-    EXPECT_EQ(session.cookies(), (std::map<std::string, std::string>{{"sid", "abc123"}, {"lang", "en"}}));
+    EXPECT_EQ(session.cookies().of("127.0.0.1"), (std::map<std::string, std::string>{{"sid", "abc123"}, {"lang", "en"}}));
 
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 4u);

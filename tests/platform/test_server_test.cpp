@@ -1,4 +1,5 @@
 #include "platform/http.h"
+#include "platform/settings.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,21 @@ TEST(TestServer, StopsPromptlyWhileAReplyIsDelayed) {
         request.url = server.url() + "/slow";
         request.read_timeout = 0.2;
         EXPECT_THROW(http::send(request), http::ReadTimeout);
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+TEST(TestServer, StopsPromptlyWhileAClientKeepsItsConnectionOpen) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto tls : {TestServer::Tls::off, TestServer::Tls::on}) {
+        platform::Settings s;
+        s.ca_bundle = TestServer::ca_file();
+        platform::ScopedSettings scoped(s);
+        TestServer server(tls, /*idle_seconds=*/30);
+        server.on("GET", "/x", Reply{});
+        http::Request request;
+        request.url = server.url() + "/x";
+        EXPECT_EQ(http::send(request).status, 200);
     }
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }

@@ -1,5 +1,6 @@
 #include "need/private/deepl.h"
 #include "private/client_test_support.h"
+#include "support/deepl_service.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ const std::string kEscapedKey = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9%3Afx";
 class Deepl : public client_tests::ServiceTest<&platform::Settings::deepl_host, TestServer::Tls::on> {
 protected:
     Deepl() : ServiceTest(kPath) {}
+    // The service as it answers today: it takes only a POST with the key in the header.
+    void answer(std::string body, int status = 200) { testing_support::serve_deepl(server, kKey, std::move(body), status); }
 };
 
 TEST_F(Deepl, AutoLeavesTheSourceLanguageOut) {
@@ -31,13 +34,14 @@ TEST_F(Deepl, AutoLeavesTheSourceLanguageOut) {
 
     ASSERT_EQ(server.request_count(), 1u);
     const auto request = server.requests()[0];
-    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, kPath);
-    EXPECT_EQ(request.raw_query, "text=Hello%2C+world&target_lang=ZH");
-    EXPECT_EQ(request.body, "");
-    // The key goes in the header only; the address carries no secret.
+    EXPECT_EQ(request.raw_query, "");
+    EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.body, "text=Hello%2C+world&target_lang=ZH");
+    // The key goes in the header only; neither the address nor the form carries it.
     EXPECT_EQ(request.header("Authorization"), "DeepL-Auth-Key " + kKey);
-    EXPECT_EQ(request.raw_query.find(kEscapedKey), std::string::npos);
+    EXPECT_EQ(request.body.find(kEscapedKey), std::string::npos);
     EXPECT_EQ(translator.BASE_URL, "https://" + server.host() + "/v2");
     // DeepL has no pause of its own: the caller pauses.
     EXPECT_TRUE(time.sleeps.empty());
@@ -53,10 +57,44 @@ TEST_F(Deepl, SendsAGivenSourceLanguageBetweenTextAndTarget) {
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].raw_query, "text=Hallo&source_lang=DE&target_lang=EN");
+    EXPECT_EQ(requests[0].body, "text=Hallo&source_lang=DE&target_lang=EN");
     // The defaults: "Happy coding!" from an undetermined language into Italian.
-    EXPECT_EQ(requests[1].raw_query, "text=Happy+coding%21&target_lang=IT");
-    EXPECT_EQ(requests[2].raw_query, "text=&target_lang=IT");
+    EXPECT_EQ(requests[1].body, "text=Happy+coding%21&target_lang=IT");
+    EXPECT_EQ(requests[2].body, "text=&target_lang=IT");
+    for (const auto& r : requests) EXPECT_EQ(r.raw_query, "");
+}
+
+TEST_F(Deepl, TheStandInRefusesTheFormsTheServiceNoLongerTakes) {
+    answer(R"({"translations":[{"text":"ok"}]})");
+    namespace http = platform::http;
+    auto form = [](http::Pairs fields) { return http::form_encode(fields); };
+    struct Case {
+        const char* name;
+        std::string method;
+        http::Pairs query;
+        std::string body;
+        bool key_header;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {"GET with the fields in the query", "GET", {{"text", "a"}, {"target_lang", "ZH"}}, "", true, 405},
+        {"key in the query", "POST", {{"auth_key", kKey}}, form({{"text", "a"}, {"target_lang", "ZH"}}), true, 403},
+        {"key in the form", "POST", {}, form({{"auth_key", kKey}, {"text", "a"}, {"target_lang", "ZH"}}), true, 403},
+        {"no key", "POST", {}, form({{"text", "a"}, {"target_lang", "ZH"}}), false, 403},
+        {"today's form", "POST", {}, form({{"text", "a"}, {"target_lang", "ZH"}}), true, 200},
+    };
+    for (const Case& c : cases) {
+        http::Request request;
+        request.method = c.method;
+        request.url = server.url() + kPath;
+        request.query = c.query;
+        if (c.key_header) request.headers.emplace_back("Authorization", "DeepL-Auth-Key " + kKey);
+        if (c.method == "POST") {
+            request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+            request.body = c.body;
+        }
+        EXPECT_EQ(http::send(request).status, c.status) << c.name;
+    }
 }
 
 TEST_F(Deepl, ConstantsNameTheirLanguages) {
@@ -109,9 +147,7 @@ TEST_F(Deepl, RepliesWithoutExactlyOneTranslationFail) {
 
 TEST(DeeplTls, AnUntrustedCertificateFailsWithoutTheKey) {
     TestServer server(TestServer::Tls::on);
-    Reply reply;
-    reply.body = R"({"translations":[{"text":"a"}]})";
-    server.on("GET", kPath, reply);
+    testing_support::serve_deepl(server, kKey, R"({"translations":[{"text":"a"}]})");
     // Without the test CA the loopback certificate cannot be verified.
     platform::ScopedSettings settings(client_tests::pointing_at(server, &platform::Settings::deepl_host, false));
     const std::string message = client_tests::failure_message([] { DeeplTranslator(kKey).translate("text", "", "ZH"); });

@@ -1,5 +1,5 @@
 #include "need/private/ai_tencent.h"
-#include "need/private/tencent_error.h"
+#include "need/private/service_error.h"
 #include "tencent_test_support.h"
 
 #include "support/fake_time.h"

@@ -1,4 +1,4 @@
-#include "need/private/tencent_error.h"
+#include "need/private/service_error.h"
 #include "need/private/tencent_web.h"
 #include "tencent_test_support.h"
 

@@ -2,7 +2,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -139,6 +144,54 @@ const Certificates& certificates() {
     return certs;
 }
 
+// The pool that runs a server's connections, counting them: the server hands it one task per
+// connection it accepts.
+class CountingPool : public httplib::TaskQueue {
+public:
+    CountingPool(std::atomic<std::size_t>& accepted, const std::atomic<double>& delay)
+        : accepted_(accepted), delay_(delay) {}
+    void enqueue(std::function<void()> task) override {
+        ++accepted_;
+        const double delay = delay_;
+        if (delay > 0) {
+            task = [delay, task = std::move(task)] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+                task();
+            };
+        }
+        pool_.enqueue(std::move(task));
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    std::atomic<std::size_t>& accepted_;
+    const std::atomic<double>& delay_;
+    httplib::ThreadPool pool_{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
+
+// Ends, from our side, every connection that this process accepted on `port`. A server thread
+// waiting on an idle kept-alive connection would otherwise stop only after the keep-alive
+// time-out, and clients keep their connections open.
+void shut_connections_on(int port) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_storage local{}, peer{};
+        socklen_t local_len = sizeof local, peer_len = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0 || local.ss_family != AF_INET ||
+            ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port) != port ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+            continue;  // not a socket, another port, or the listener itself
+        }
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -157,6 +210,10 @@ struct TestServer::Impl {
     mutable std::mutex mutex;
     std::vector<RecordedRequest> requests;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<double> connection_delay{0};
+    std::size_t close_after = 0;                     // requests per connection; 0: no limit
+    std::map<std::string, std::size_t> per_client;   // requests so far by client address and port
 
     // Ends delayed replies early when the server stops.
     std::mutex stop_mutex;
@@ -166,11 +223,16 @@ struct TestServer::Impl {
     void serve(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r = record(req);
         Handler handler;
+        bool last_on_connection = false;
         {
             std::lock_guard lock(mutex);
             requests.push_back(r);
             if (auto it = handlers.find({r.method, r.path}); it != handlers.end()) handler = it->second;
+            // A client's address and port name its connection while that connection lasts.
+            const std::size_t served = ++per_client[req.remote_addr + " " + std::to_string(req.remote_port)];
+            last_on_connection = close_after > 0 && served % close_after == 0;
         }
+        if (last_on_connection) res.set_header("Connection", "close");
         if (!handler) {
             res.status = 404;
             return;
@@ -190,7 +252,7 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer(Tls tls) : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(Tls tls, int idle_seconds) : impl_(std::make_unique<Impl>()) {
     impl_->tls = tls == Tls::on;
     if (impl_->tls) {
         const auto& certs = certificates();
@@ -199,8 +261,15 @@ TestServer::TestServer(Tls tls) : impl_(std::make_unique<Impl>()) {
         impl_->server = std::make_unique<httplib::Server>();
     }
     auto& server = *impl_->server;
+    // The server owns and deletes the pool it is given.
+    server.new_task_queue = [impl = impl_.get()] { return new CountingPool(impl->connections, impl->connection_delay); };
     if (!server.is_valid()) throw std::runtime_error("test server could not be set up");
-    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_timeout(idle_seconds);
+    // Replies go out in more than one write; without this a kept-alive connection waits for the
+    // client's delayed acknowledgement between them.
+    server.set_tcp_nodelay(true);
+    // No limit of its own on requests per connection: close_connections_after() sets one.
+    server.set_keep_alive_max_count(1000000);
     server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         // The request object is not const in the server; only the hook's view of it is.
         auto& writable = const_cast<httplib::Request&>(req);
@@ -238,6 +307,7 @@ TestServer::~TestServer() {
     }
     impl_->stop_cv.notify_all();
     impl_->server->stop();
+    shut_connections_on(impl_->port);
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
@@ -265,6 +335,15 @@ std::size_t TestServer::request_count() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests.size();
 }
+
+std::size_t TestServer::connection_count() const { return impl_->connections; }
+
+void TestServer::close_connections_after(std::size_t requests) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->close_after = requests;
+}
+
+void TestServer::delay_new_connections(double seconds) { impl_->connection_delay = seconds; }
 
 std::string TestServer::ca_file() { return certificates().ca(); }
 

@@ -1,5 +1,6 @@
 // Loopback HTTP and HTTPS servers for tests (cpp-httplib on 127.0.0.1, a free port): each
-// request is recorded and answered by the handler the test installs for its method and path.
+// request is recorded and answered by the handler the test installs for its method and path, and
+// accepted connections are counted. Connections are kept alive between requests, as services do.
 #pragma once
 
 #include "platform/http.h"
@@ -34,7 +35,8 @@ struct Reply {
 class TestServer {
 public:
     enum class Tls { off, on };
-    explicit TestServer(Tls tls = Tls::off);
+    // The server ends a connection that stays idle for `idle_seconds`.
+    explicit TestServer(Tls tls = Tls::off, int idle_seconds = 5);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -51,6 +53,14 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::size_t request_count() const;
+    // Connections accepted so far (for TLS, handshakes that failed included).
+    std::size_t connection_count() const;
+    // From now on the server ends every connection after this many requests (0: never), saying
+    // so in the last reply's "Connection: close".
+    void close_connections_after(std::size_t requests);
+    // From now on every new connection waits this long before the server takes it up (TLS
+    // handshake included), the way a distant server's first round trips cost time.
+    void delay_new_connections(double seconds);
 
     // The throw-away CA that signed the TLS servers' certificate (for Settings::ca_bundle).
     static std::string ca_file();

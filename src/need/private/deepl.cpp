@@ -11,14 +11,18 @@ DeeplTranslator::DeeplTranslator(std::string api_key)
 std::string DeeplTranslator::translate(const std::string& text, const std::string& source_lang,
                                        const std::string& target_lang) const {
     platform::http::Request request;
+    // The service takes a POST with the fields as a form and the key in the Authorization header
+    // only: a GET, or a key in the address or the form, is refused (and an address with the key
+    // would end up in the logs of servers and proxies).
+    request.method = "POST";
     request.url = BASE_URL + "/translate";
-    // The key travels in the Authorization header, never in the address, where servers and
-    // proxies log it; the service takes it there.
-    request.headers = {{"Authorization", "DeepL-Auth-Key " + api_key_}};
-    request.query = {{"text", text}};
+    request.headers = {{"Authorization", "DeepL-Auth-Key " + api_key_},
+                       {"Content-Type", "application/x-www-form-urlencoded"}};
+    platform::http::Pairs fields = {{"text", text}};
     // A language without value is left out altogether, never sent empty.
-    if (!source_lang.empty()) request.query.emplace_back("source_lang", source_lang);
-    if (!target_lang.empty()) request.query.emplace_back("target_lang", target_lang);
+    if (!source_lang.empty()) fields.emplace_back("source_lang", source_lang);
+    if (!target_lang.empty()) fields.emplace_back("target_lang", target_lang);
+    request.body = platform::http::form_encode(fields);
 
     const ServiceReply reply("DeepL");
     const platform::http::Response response = reply.send(request, {api_key_});

@@ -2,22 +2,16 @@
 // reading of the JSON that a service answers.
 #pragma once
 
+#include "need/private/service_error.h"
 #include "platform/http.h"
 
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace need::private_ {
-
-// A service that could not be reached, or whose reply holds no translation. The message names
-// the service and never holds a credential.
-struct ServiceError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Sends requests to one service and picks its replies apart; every misfit is a ServiceError.
 class ServiceReply {

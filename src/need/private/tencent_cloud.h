@@ -3,7 +3,7 @@
 // in chunks of at most 1900 characters.
 #pragma once
 
-#include "need/private/tencent_error.h"
+#include "need/private/service_error.h"
 
 #include <string>
 

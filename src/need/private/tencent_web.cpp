@@ -2,7 +2,7 @@
 
 #include "need/private/full_stop_chunks.h"
 #include "need/private/space_trim.h"
-#include "need/private/tencent_error.h"
+#include "need/private/service_error.h"
 #include "platform/clock.h"
 #include "platform/interrupt.h"
 #include "platform/settings.h"
