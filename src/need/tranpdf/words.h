@@ -5,6 +5,7 @@
 #include "need/tranpdf/types.h"
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ public:
     // Reads the word list; throws std::runtime_error when it cannot be read or is not UTF-8.
     static Spell load(const std::string& path);
     // A checker over the given words (for tools and tests).
-    explicit Spell(std::vector<std::string> words);
+    explicit Spell(const std::vector<std::string>& words);
 
     // The tokens that are known: words of the list as written, and tokens longer than the
     // longest word by more than 3 characters.
@@ -28,7 +29,13 @@ public:
     std::size_t longest_word_length() const { return longest_; }
 
 private:
-    std::unordered_set<std::string> words_;
+    Spell() = default;
+    // Takes the list's text and indexes its lines (LF or CRLF ends; empty lines skipped).
+    void index(std::string text);
+
+    // The list's bytes, kept once: words_ views into them. Shared so that a copy stays valid.
+    std::shared_ptr<const std::string> text_;
+    std::unordered_set<std::string_view> words_;
     std::size_t longest_ = 0;
 };
 
