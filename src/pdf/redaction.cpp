@@ -42,31 +42,54 @@ void anchor_text_objects(fz_context* ctx, pdf_page* page) {
     fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-}  // namespace
-
-void redact_rect(const Page& page, fz_rect rect) {
+pdf_page* pdf_of(const Page& page) {
     pdf_page* p = page.pdf();
     if (!p) throw Error("not a PDF page");
-    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    return p;
+}
+
+}  // namespace
+
+void anchor_text(const Page& page) {
+    pdf_page* p = pdf_of(page);
+    fz_context* ctx = page.ctx();
+    guarded(ctx, [&] { anchor_text_objects(ctx, p); });
+}
+
+void redact_rects(const Page& page, const std::vector<fz_rect>& rects) {
+    pdf_page* p = pdf_of(page);
+    for (const fz_rect& rect : rects)
+        if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    if (rects.empty()) return;
     fz_context* ctx = page.ctx();
     guarded(ctx, [&] {
-        anchor_text_objects(ctx, p);
         pdf_redact_options opts{};
         opts.black_boxes = 0;
         opts.image_method = PDF_REDACT_IMAGE_PIXELS;
-        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
-        fz_try(ctx) {
-            pdf_set_annot_rect(ctx, annot, rect);
-            pdf_redact_page(ctx, p->doc, p, &opts);
+        // One annotation per rectangle, all carried out by one filtering of the page.
+        for (const fz_rect& rect : rects) {
+            pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+            fz_try(ctx) { pdf_set_annot_rect(ctx, annot, rect); }
+            fz_always(ctx) { pdf_drop_annot(ctx, annot); }
+            fz_catch(ctx) { fz_rethrow(ctx); }
         }
-        fz_always(ctx) { pdf_drop_annot(ctx, annot); }
-        fz_catch(ctx) { fz_rethrow(ctx); }
+        pdf_redact_page(ctx, p->doc, p, &opts);
     });
+}
 
+void paint_white(const Page& page, fz_rect rect) {
     fz_rect user = fz_transform_rect(rect, page_to_user(page));
     append_content(page, "1 1 1 rg " + pdf_number(user.x0) + " " + pdf_number(user.y0) + " " +
                              pdf_number(user.x1 - user.x0) + " " + pdf_number(user.y1 - user.y0) +
                              " re f\n");
+}
+
+void redact_rect(const Page& page, fz_rect rect) {
+    pdf_of(page);
+    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    anchor_text(page);
+    redact_rects(page, {rect});
+    paint_white(page, rect);
 }
 
 }  // namespace pdf
