@@ -160,7 +160,8 @@ TEST(BlockPasses, OverlappingBlocksRenderAsOneBlockAtATime) {
         const PageAnalysis a = analyse_page(doc.load_page(c.page), layouts.at(static_cast<size_t>(c.page)));
 
         // Each block, then a copy moved down by half its height (overlapping it and often the
-        // next), then its upper half (inside it), then a strip touching its right edge.
+        // next), then its upper half (inside it), a strip touching its right edge and one
+        // touching its foot.
         struct Block {
             fz_rect rect;
             std::string text;
@@ -174,6 +175,7 @@ TEST(BlockPasses, OverlappingBlocksRenderAsOneBlockAtATime) {
             blocks.push_back({{r.x0, r.y0 + h / 2, r.x1, r.y1 + h / 2}, chinese_for(t)});
             blocks.push_back({{r.x0, r.y0, r.x1, r.y0 + h / 2}, "上半"});
             blocks.push_back({{r.x1, r.y0, r.x1 + 12, r.y1}, "边"});
+            blocks.push_back({{r.x0, r.y1 + h / 2, r.x1, r.y1 + h / 2 + 12}, "脚"});
         }
 
         auto ref = pdf::Document::open(path);

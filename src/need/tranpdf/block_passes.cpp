@@ -2,20 +2,27 @@
 
 #include "pdf/redaction.h"
 
+#include <algorithm>
+
 namespace need::tranpdf {
 namespace {
 
 constexpr double kLineHeight = 1.2;
 constexpr int kSmallestFontSize = 1;
 
-// Typeset text keeps inside its rectangle, and a redaction removes a glyph only when its box
-// (shrunk by a tenth) meets the redacted rectangle. A margin well above rounding keeps blocks
-// that merely touch in separate passes.
-constexpr float kClearance = 1;
+// Whether redacting one rectangle could remove text typeset into the other. Typeset text keeps
+// inside its rectangle, and a redaction removes a glyph when the glyph's box, shrunk by a tenth
+// of its size each way, meets the redacted rectangle. Shrunk, the boxes of a line keep at least
+// a tenth of the line's height (0.1 point at 1 point) from the rectangle's top and bottom, but
+// a glyph without width may stand on its left or right edge. So rectangles that meet across
+// their heights by less than kDepth (well above rounding), above or below one another, stay
+// apart; side by side, they must not touch.
+constexpr float kDepth = 0.01F;
 
 bool near(const fz_rect& a, const fz_rect& b) {
-    return a.x0 <= b.x1 + kClearance && b.x0 <= a.x1 + kClearance && a.y0 <= b.y1 + kClearance &&
-           b.y0 <= a.y1 + kClearance;
+    const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);  // below 0: a gap
+    const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return across >= -kDepth && down > kDepth;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -58,14 +60,20 @@ Spell::Spell(const std::vector<std::string>& words) {
 }
 
 void Spell::index(std::string text) {
+    if (text.size() >= UINT32_MAX) throw std::runtime_error("the word list is too large");
     text_ = std::make_shared<const std::string>(std::move(text));
     const std::string_view all(*text_);
-    words_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    // A power of two at least twice the line count: probes stay short.
+    const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    std::size_t size = 16;
+    while (size < 2 * lines) size *= 2;
+    slots_.assign(size, 0);
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
         if (end == std::string_view::npos) end = all.size();
         std::string_view w = all.substr(start, end - start);
+        const std::size_t offset = start;
         start = end + 1;
         if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
         if (w.empty()) continue;
@@ -73,8 +81,26 @@ void Spell::index(std::string text) {
         const auto chars = static_cast<std::size_t>(
             std::count_if(w.begin(), w.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
         longest_ = std::max(longest_, chars);
-        words_.insert(w);
+        std::size_t slot = std::hash<std::string_view>{}(w) & (slots_.size() - 1);
+        while (slots_[slot] != 0 && word_at(slots_[slot] - 1) != w) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = static_cast<std::uint32_t>(offset + 1);
     }
+}
+
+std::string_view Spell::word_at(std::size_t offset) const {
+    std::string_view w = std::string_view(*text_).substr(offset);
+    w = w.substr(0, w.find('\n'));
+    if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
+    return w;
+}
+
+bool Spell::contains(std::string_view word) const {
+    if (slots_.empty()) return false;
+    for (std::size_t slot = std::hash<std::string_view>{}(word) & (slots_.size() - 1); slots_[slot] != 0;
+         slot = (slot + 1) & (slots_.size() - 1)) {
+        if (word_at(slots_[slot] - 1) == word) return true;
+    }
+    return false;
 }
 
 Spell Spell::load(const std::string& path) {
@@ -102,7 +128,7 @@ Spell Spell::load(const std::string& path) {
 std::set<std::string> Spell::known(const std::vector<std::string>& tokens) const {
     std::set<std::string> out;
     for (const auto& t : tokens)
-        if (words_.count(std::string_view(t)) || text::length(t) > longest_ + 3) out.insert(t);
+        if (contains(t) || text::length(t) > longest_ + 3) out.insert(t);
     return out;
 }
 

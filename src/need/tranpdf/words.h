@@ -5,11 +5,11 @@
 #include "need/tranpdf/types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace need::tranpdf {
@@ -32,10 +32,15 @@ private:
     Spell() = default;
     // Takes the list's text and indexes its lines (LF or CRLF ends; empty lines skipped).
     void index(std::string text);
+    // The word (line) that starts at offset of the text.
+    std::string_view word_at(std::size_t offset) const;
+    bool contains(std::string_view word) const;
 
-    // The list's bytes, kept once: words_ views into them. Shared so that a copy stays valid.
+    // The list's bytes, kept once, and an open-addressing table over its lines: each slot holds
+    // 1 + the offset of a word, 0 when free. No allocation per word, which is what made loading
+    // slow. Shared so that a copy stays valid.
     std::shared_ptr<const std::string> text_;
-    std::unordered_set<std::string_view> words_;
+    std::vector<std::uint32_t> slots_;
     std::size_t longest_ = 0;
 };
 
