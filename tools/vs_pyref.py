@@ -18,11 +18,11 @@ Prints one table per velmo build: median seconds and peak memory of both sides, 
 """
 
 import argparse
-import asyncio
 import json
 import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -42,14 +42,9 @@ PROMPT = "请输入指令(出现卡顿情况请点击回车Enter唤醒)：".enco
 SAVE_PAUSE = 1.0  # velmo sleeps this long after saving the translated document
 
 
-async def answer(reader, writer):
-    """Baidu's translation API and the download site, answering at once."""
-    try:
-        head = await reader.readuntil(b"\r\n\r\n")
-    except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, ConnectionError):
-        writer.close()
-        return
-    parts = head.split(b"\r\n", 1)[0].decode("latin-1").split(" ")
+def answer(request):
+    """Baidu's translation API and the download site, answering at once: the reply's bytes."""
+    parts = request.split(b"\r\n", 1)[0].decode("latin-1").split(" ")
     url = urllib.parse.urlsplit(parts[1] if len(parts) > 1 else "/")
     if url.path == "/api/trans/vip/translate":
         q = urllib.parse.parse_qs(url.query).get("q", [""])[0]
@@ -57,20 +52,29 @@ async def answer(reader, writer):
         body = json.dumps({"trans_result": [{"src": q, "dst": "译文" * (len(q) // 4 + 1)}]}).encode()
     else:
         body = b"ok"
-    writer.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
-                 b"Connection: close\r\n\r\n" % len(body) + body)
-    await writer.drain()
-    writer.close()
+    return (b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+            b"Connection: close\r\n\r\n" % len(body) + body)
 
 
 def serve_engine():
-    """The engine in a process of its own (so that it never waits for this script), on a free
-    loopback port that it prints first."""
-    async def main():
-        server = await asyncio.start_server(answer, "127.0.0.1", 0)
-        print(server.sockets[0].getsockname()[1], flush=True)
-        await server.serve_forever()
-    asyncio.run(main())
+    """The engine in a process of its own, on a free loopback port that it prints first. One
+    request at a time, as velmo sends them: a plain loop answers in a fraction of a millisecond,
+    several times faster than Python's HTTP servers."""
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(64)
+    print(server.getsockname()[1], flush=True)
+    while True:
+        conn, _ = server.accept()
+        with conn:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                request += chunk
+            if request:
+                conn.sendall(answer(request))
 
 
 def start_engine():
