@@ -76,7 +76,7 @@ void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const St
         // Content streams stay as they are (no clean); duplicates go and streams are compressed.
         // One pass merges objects that are equal once their duplicate parts are merged, so the
         // passes go on while the file shrinks (fonts share a few levels: dictionary, descriptor,
-        // font program), and end with a pass that gains less than 1 %: the next would gain less.
+        // font program).
         auto size = std::filesystem::file_size(platform::fs_path(file.temp_path()));
         std::unique_ptr<platform::PendingFile> best;
         for (int pass = 0; pass < 4; ++pass) {
@@ -85,10 +85,8 @@ void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const St
                 .save(next->temp_path(), pdf::SaveOptions{4, false, true});
             const auto next_size = std::filesystem::file_size(platform::fs_path(next->temp_path()));
             if (best && next_size >= size) break;
-            const bool small_gain = static_cast<double>(next_size) > 0.99 * static_cast<double>(size);
             size = next_size;
             best = std::move(next);
-            if (small_gain) break;
         }
         best->commit();
         return;
