@@ -1,15 +1,12 @@
 #include "need/tranpdf/strict_pdf.h"
 
 #include "need/tranpdf/duplicates.h"
-#include "pdf/document.h"
-
 #include "platform/files.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -65,7 +62,8 @@ MediaBox media_box(QPDFPageObjectHelper& page) {
 
 void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const StrictPdf*> sources, Finish finish) {
     // Shared objects are merged in memory, all levels at once: rewriting the file until it
-    // stopped shrinking took the PDF engine a pass per level.
+    // stopped shrinking took the PDF engine a pass per level. The page library writes only what
+    // is still referenced, and compresses.
     if (finish == Finish::deduplicated) merge_duplicates(out);
     platform::PendingFile file(dst);
     {
@@ -76,14 +74,6 @@ void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const St
     // Stream data of the sources is read only now, so their warnings count too.
     throw_on_warnings(out, dst);
     for (const auto* source : sources) source->check();
-    if (finish == Finish::deduplicated) {
-        // Content streams stay as they are (no clean); streams are compressed and what the
-        // merge left unreferenced goes.
-        platform::PendingFile rewritten(dst);
-        pdf::Document::open(file.temp_path()).save(rewritten.temp_path(), pdf::SaveOptions{4, false, true});
-        rewritten.commit();
-        return;
-    }
     file.commit();
 }
 

@@ -52,7 +52,7 @@ MediaBox media_box(QPDFPageObjectHelper& page);
 enum class Finish {
     as_written,   // the page library's output as it stands
     deduplicated  // identical objects and streams (fonts and images that two sources share)
-                  // stored once, then rewritten once by the PDF engine
+                  // stored once
 };
 // Writes out to dst (UTF-8 path) through a temporary file beside it, which replaces dst only
 // when everything has been written and neither out nor any source has warned; otherwise throws
