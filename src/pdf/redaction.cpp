@@ -61,18 +61,26 @@ void redact_rects(const Page& page, const std::vector<fz_rect>& rects) {
     for (const fz_rect& rect : rects)
         if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
     if (rects.empty()) return;
+    std::vector<fz_quad> quads;
+    quads.reserve(rects.size());
+    for (const fz_rect& rect : rects) quads.push_back(fz_quad_from_rect(rect));
     fz_context* ctx = page.ctx();
     guarded(ctx, [&] {
         pdf_redact_options opts{};
         opts.black_boxes = 0;
         opts.image_method = PDF_REDACT_IMAGE_PIXELS;
-        // One annotation per rectangle, all carried out by one filtering of the page.
-        for (const fz_rect& rect : rects) {
-            pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
-            fz_try(ctx) { pdf_set_annot_rect(ctx, annot, rect); }
-            fz_always(ctx) { pdf_drop_annot(ctx, annot); }
-            fz_catch(ctx) { fz_rethrow(ctx); }
+        // One annotation holding every rectangle as a quad: MuPDF tests each glyph against
+        // each redaction annotation, looking up its dictionary every time, while the quads of
+        // one annotation are only read from an array. Quads and rectangles redact alike.
+        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+        fz_try(ctx) {
+            fz_rect all = fz_empty_rect;
+            for (const fz_quad& q : quads) all = fz_union_rect(all, fz_rect_from_quad(q));
+            pdf_set_annot_rect(ctx, annot, all);
+            pdf_set_annot_quad_points(ctx, annot, static_cast<int>(quads.size()), quads.data());
         }
+        fz_always(ctx) { pdf_drop_annot(ctx, annot); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
         pdf_redact_page(ctx, p->doc, p, &opts);
     });
 }
