@@ -21,7 +21,8 @@ void redact_rects(const Page& page, const std::vector<fz_rect>& rects);
 // Paints the rectangle (page coordinates) white over what the page shows.
 void paint_white(const Page& page, fz_rect rect);
 
-// One rectangle at once: anchor_text, redact_rects and paint_white.
+// One rectangle at once, in a redaction annotation of its own (its Rect): anchor_text, the
+// redaction, paint_white.
 void redact_rect(const Page& page, fz_rect rect);
 
 }  // namespace pdf
