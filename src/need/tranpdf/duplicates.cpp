@@ -2,6 +2,7 @@
 
 #include <qpdf/Buffer.hh>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -30,31 +31,34 @@ private:
     std::map<QPDFObjGen, std::shared_ptr<Buffer>> data_;
 };
 
-// The object with references to merged objects replaced, inside direct arrays and dictionaries.
-void redirect(QPDFObjectHandle obj, const std::map<QPDFObjGen, QPDFObjectHandle>& to) {
+// Calls f with every indirect object that the direct arrays and dictionaries inside obj refer
+// to, and a setter that makes that reference go to another object.
+template <class F>
+void for_each_reference(QPDFObjectHandle obj, F&& f) {
     if (obj.isArray()) {
         const int n = obj.getArrayNItems();
         for (int i = 0; i < n; ++i) {
             QPDFObjectHandle item = obj.getArrayItem(i);
             if (item.isIndirect()) {
-                auto it = to.find(item.getObjGen());
-                if (it != to.end()) obj.setArrayItem(i, it->second);
+                f(item, [&](const QPDFObjectHandle& to) { obj.setArrayItem(i, to); });
             } else {
-                redirect(item, to);
+                for_each_reference(item, f);
             }
         }
     } else if (obj.isDictionary()) {
         for (const auto& key : obj.getKeys()) {
             QPDFObjectHandle value = obj.getKey(key);
             if (value.isIndirect()) {
-                auto it = to.find(value.getObjGen());
-                if (it != to.end()) obj.replaceKey(key, it->second);
+                f(value, [&](const QPDFObjectHandle& to) { obj.replaceKey(key, to); });
             } else {
-                redirect(value, to);
+                for_each_reference(value, f);
             }
         }
     }
 }
+
+// The part of an indirect object that holds its references: a stream's dictionary.
+QPDFObjectHandle body(QPDFObjectHandle& obj) { return obj.isStream() ? obj.getDict() : obj; }
 
 bool is_page(QPDFObjectHandle& obj) {
     return obj.isDictionary() && obj.getKey("/Type").isNameAndEquals("/Page");
@@ -64,42 +68,75 @@ bool is_page(QPDFObjectHandle& obj) {
 
 int merge_duplicates(QPDF& pdf) {
     StreamData data;
+    auto key_of = [&](QPDFObjectHandle& obj) {
+        if (!obj.isStream()) return "O" + obj.unparseResolved();
+        const std::string_view raw = data.get(obj);
+        return "S" + obj.getDict().unparse() + "#" + std::to_string(raw.size()) + "#" +
+               std::to_string(std::hash<std::string_view>{}(raw));
+    };
+
+    // Who refers to whom, so that a merge touches only the objects that refer to the merged one.
+    std::vector<QPDFObjectHandle> candidates;
+    std::map<QPDFObjGen, std::vector<QPDFObjectHandle>> referrers;
+    for (QPDFObjectHandle& obj : pdf.getAllObjects()) {
+        if (obj.isNull()) continue;
+        for_each_reference(body(obj), [&](QPDFObjectHandle& ref, auto&&) { referrers[ref.getObjGen()].push_back(obj); });
+        if (!is_page(obj)) candidates.push_back(obj);
+    }
+
+    std::unordered_map<std::string, std::vector<QPDFObjectHandle>> by_key;  // the objects still there
+    std::map<QPDFObjGen, std::string> keys;
     std::set<QPDFObjGen> gone;  // merged into another: nothing refers to them any more
     int merged = 0;
-    // Each round merges one more level; a document has few levels (stream, descriptor, font...).
-    for (int round = 0; round < 32; ++round) {
-        std::unordered_map<std::string, std::vector<QPDFObjectHandle>> seen;
+    // Each round merges one more level (font program, descriptor, font...): only objects whose
+    // references the round before changed can have become equal to another.
+    std::vector<QPDFObjectHandle> todo = std::move(candidates);
+    while (!todo.empty()) {
         std::map<QPDFObjGen, QPDFObjectHandle> to;
-        std::vector<QPDFObjectHandle> all = pdf.getAllObjects();
-        for (QPDFObjectHandle& obj : all) {
-            if (gone.count(obj.getObjGen()) || obj.isNull() || is_page(obj)) continue;
-            std::string key;
-            std::string_view raw;
-            if (obj.isStream()) {
-                raw = data.get(obj);
-                key = "S" + obj.getDict().unparse() + "#" + std::to_string(raw.size()) + "#" +
-                      std::to_string(std::hash<std::string_view>{}(raw));
-            } else {
-                key = "O" + obj.unparseResolved();
+        for (QPDFObjectHandle& obj : todo) {
+            const QPDFObjGen og = obj.getObjGen();
+            if (gone.count(og)) continue;
+            if (auto old = keys.find(og); old != keys.end()) {
+                auto& same = by_key[old->second];
+                std::erase_if(same, [&](const QPDFObjectHandle& o) { return o.getObjGen() == og; });
+                keys.erase(old);
             }
-            auto& same = seen[key];
-            bool found = false;
+            std::string key = key_of(obj);
+            auto& same = by_key[key];
+            const QPDFObjectHandle* equal = nullptr;
             for (QPDFObjectHandle& other : same) {
-                if (!obj.isStream() || data.get(other) == raw) {
-                    to.emplace(obj.getObjGen(), other);
-                    found = true;
+                if (!obj.isStream() || data.get(other) == data.get(obj)) {
+                    equal = &other;
                     break;
                 }
             }
-            if (!found) same.push_back(obj);
+            if (equal) {
+                to.emplace(og, *equal);
+                gone.insert(og);
+            } else {
+                same.push_back(obj);
+                keys.emplace(og, std::move(key));
+            }
         }
         if (to.empty()) break;
         merged += static_cast<int>(to.size());
-        for (const auto& [og, _] : to) gone.insert(og);
-        for (QPDFObjectHandle& obj : all) {
-            if (!gone.count(obj.getObjGen())) redirect(obj.isStream() ? obj.getDict() : obj, to);
+
+        std::vector<QPDFObjectHandle> changed;
+        std::set<QPDFObjGen> seen_changed;
+        for (const auto& [og, target] : to) {
+            for (QPDFObjectHandle& referrer : referrers[og]) {
+                if (gone.count(referrer.getObjGen())) continue;
+                for_each_reference(body(referrer), [&](QPDFObjectHandle& ref, auto&& set) {
+                    if (auto it = to.find(ref.getObjGen()); it != to.end()) set(it->second);
+                });
+                referrers[target.getObjGen()].push_back(referrer);
+                if (seen_changed.insert(referrer.getObjGen()).second && !is_page(referrer)) changed.push_back(referrer);
+            }
         }
-        redirect(pdf.getTrailer(), to);
+        for_each_reference(pdf.getTrailer(), [&](QPDFObjectHandle& ref, auto&& set) {
+            if (auto it = to.find(ref.getObjGen()); it != to.end()) set(it->second);
+        });
+        todo = std::move(changed);
     }
     return merged;
 }
