@@ -13,7 +13,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -26,10 +28,24 @@ const char* kFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-void BM_Job(benchmark::State& state, const std::string& paper) {
+// The paper `times` times over in one file of the folder (qpdf's page copying).
+std::string repeated(const fs::path& dir, const std::string& paper, int times) {
+    const std::string input = std::string(VELMO_FIXTURES_DIR) + "/" + paper;
+    if (times == 1) return input;
+    const std::string out = (dir / ("x" + std::to_string(times) + "-" + paper)).string();
+    std::string cmd = "qpdf --empty --pages";
+    for (int k = 0; k < times; ++k) cmd += " '" + input + "'";
+    cmd += " -- '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("qpdf could not repeat " + paper);
+    return out;
+}
+
+// peak_rss_MiB is the whole process's: run one benchmark alone (--benchmark_filter) to read
+// the peak of that job, e.g. the 140-page one.
+void BM_Job(benchmark::State& state, const std::string& paper, int times) {
     const fs::path dir = fs::temp_directory_path() / ("velmo-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string input = std::string(VELMO_FIXTURES_DIR) + "/" + paper;
+    const std::string input = repeated(dir, paper, times);
     const std::string working = (dir / "backup.pdf").string();
     const std::string translated = (dir / "translated.pdf").string();
     const std::string merged = (dir / "merged.pdf").string();
@@ -87,9 +103,13 @@ void BM_Job(benchmark::State& state, const std::string& paper) {
     fs::remove_all(dir);
 }
 
-BENCHMARK_CAPTURE(BM_Job, arxiv, std::string("arxiv-0807.3577.pdf"))->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Job, tracemonkey, std::string("tracemonkey-pldi-09.pdf"))
+BENCHMARK_CAPTURE(BM_Job, arxiv, std::string("arxiv-0807.3577.pdf"), 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Job, tracemonkey, std::string("tracemonkey-pldi-09.pdf"), 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// 140 pages: memory must not grow with the page count.
+BENCHMARK_CAPTURE(BM_Job, tracemonkey_x10, std::string("tracemonkey-pldi-09.pdf"), 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Per-page time of the page loop on a real paper with an engine that answers at once, and the
-// three parts of it: page analysis, redaction (once per translated block) and typesetting.
+// two parts of it: page analysis, and blanking and typesetting (in gathered redaction passes).
 #include "layout/layout.h"
+#include "need/tranpdf/block_passes.h"
 #include "need/tranpdf/page_blocks.h"
 #include "need/tranpdf/page_loop.h"
 #include "need/tranpdf/words.h"
-#include "pdf/redaction.h"
 #include "pdf/textbox.h"
 
 #include <benchmark/benchmark.h>
@@ -51,18 +51,21 @@ void BM_WholeLoop(benchmark::State& state) {
 // Times are for all 14 pages of the paper.
 BENCHMARK(BM_WholeLoop)->Unit(benchmark::kMillisecond);
 
-// One part of the loop over all pages; the other parts run too but untimed.
-enum Part { analysis, redaction, typesetting };
+// One part of the loop over all pages; the other part runs too but untimed.
+enum Part { analysis, setting };
 
 void BM_Part(benchmark::State& state) {
     Part part = static_cast<Part>(state.range(0));
     count_word1("warm up the word list");
     int blocks = 0;
+    int passes = 0;
     for (auto _ : state) {
         blocks = 0;
+        passes = 0;
         state.PauseTiming();
         auto doc = pdf::Document::open(kPaper);
         pdf::Typesetter setter(doc, kFont);
+        BlockPasses pending(setter);
         if (part == analysis) state.ResumeTiming();
         const auto layouts = layout::analyse(doc);
         if (part != analysis) state.ResumeTiming();
@@ -72,22 +75,22 @@ void BM_Part(benchmark::State& state) {
             if (part == analysis) state.ResumeTiming();
             PageAnalysis a = analyse_page(page, layouts.at(static_cast<size_t>(n)));
             if (part == analysis) state.PauseTiming();
+            if (part == setting) state.ResumeTiming();
+            pending.begin(page);
             for (const auto& b : a.page_blocks) {
                 if (b.words <= 3) continue;
                 ++blocks;
-                if (part == redaction) state.ResumeTiming();
-                pdf::redact_rect(page, rect_of(b));
-                if (part == redaction) state.PauseTiming();
-                if (part == typesetting) state.ResumeTiming();
-                int size = 9;
-                while (setter.insert_textbox(page, rect_of(b), chinese_for(b.text), size, 1.2) < 0 && size > 1) --size;
-                if (part == typesetting) state.PauseTiming();
+                pending.add(rect_of(b), chinese_for(b.text), 9, pdf::Align::left);
             }
+            pending.flush();
+            passes += pending.passes();
+            if (part == setting) state.PauseTiming();
             state.ResumeTiming();
         }
     }
     state.counters["blocks"] = blocks;
+    state.counters["passes"] = passes;
 }
-BENCHMARK(BM_Part)->Arg(analysis)->Arg(redaction)->Arg(typesetting)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Part)->Arg(analysis)->Arg(setting)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,12 @@
-// Working copy and bilingual document of real papers: pages per second.
+// Working copy and bilingual document of real papers: pages per second; the word list and the
+// dictionary check, the fixed costs of a job.
 #include "need/tranpdf/bilingual.h"
+#include "need/tranpdf/dictionary.h"
+#include "need/tranpdf/words.h"
 #include "need/tranpdf/working_copy.h"
 #include "pdf/document.h"
 #include "platform/console.h"
+#include "platform/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +57,16 @@ void BM_MergePages(benchmark::State& state) {
 }
 
 }  // namespace
+
+// The word list as the first job of a process loads it, and the dictionary check of every job.
+void BM_WordList(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(need::tranpdf::Spell::load(platform::settings().word_list));
+}
+void BM_Dictionary(benchmark::State& state) {
+    for (auto _ : state) need::tranpdf::open_dictionary(platform::settings().enchant_dict);
+}
+BENCHMARK(BM_WordList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dictionary)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CopyPdf)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergePages)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

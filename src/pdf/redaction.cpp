@@ -42,31 +42,77 @@ void anchor_text_objects(fz_context* ctx, pdf_page* page) {
     fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-}  // namespace
+// Carries out the page's redaction annotations: text removed, image pixels blanked, nothing
+// drawn in black. Plain C calls only: runs inside guarded.
+void redact_page(fz_context* ctx, pdf_page* page) {
+    pdf_redact_options opts{};
+    opts.black_boxes = 0;
+    opts.image_method = PDF_REDACT_IMAGE_PIXELS;
+    pdf_redact_page(ctx, page->doc, page, &opts);
+}
 
-void redact_rect(const Page& page, fz_rect rect) {
+pdf_page* pdf_of(const Page& page) {
     pdf_page* p = page.pdf();
     if (!p) throw Error("not a PDF page");
-    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    return p;
+}
+
+}  // namespace
+
+void anchor_text(const Page& page) {
+    pdf_page* p = pdf_of(page);
+    fz_context* ctx = page.ctx();
+    guarded(ctx, [&] { anchor_text_objects(ctx, p); });
+}
+
+void redact_rects(const Page& page, const std::vector<fz_rect>& rects) {
+    pdf_page* p = pdf_of(page);
+    for (const fz_rect& rect : rects)
+        if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    if (rects.empty()) return;
+    std::vector<fz_quad> quads;
+    quads.reserve(rects.size());
+    fz_rect all = fz_empty_rect;
+    for (const fz_rect& rect : rects) {
+        quads.push_back(fz_quad_from_rect(rect));
+        all = fz_union_rect(all, rect);
+    }
     fz_context* ctx = page.ctx();
     guarded(ctx, [&] {
-        anchor_text_objects(ctx, p);
-        pdf_redact_options opts{};
-        opts.black_boxes = 0;
-        opts.image_method = PDF_REDACT_IMAGE_PIXELS;
+        // One annotation holding every rectangle as a quad: MuPDF tests each glyph against
+        // each redaction annotation, looking up its dictionary every time, while the quads of
+        // one annotation are only read from an array. Quads and rectangles redact alike.
         pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
         fz_try(ctx) {
-            pdf_set_annot_rect(ctx, annot, rect);
-            pdf_redact_page(ctx, p->doc, p, &opts);
+            pdf_set_annot_rect(ctx, annot, all);
+            pdf_set_annot_quad_points(ctx, annot, static_cast<int>(quads.size()), quads.data());
         }
         fz_always(ctx) { pdf_drop_annot(ctx, annot); }
         fz_catch(ctx) { fz_rethrow(ctx); }
+        redact_page(ctx, p);
     });
+}
 
+void paint_white(const Page& page, fz_rect rect) {
     fz_rect user = fz_transform_rect(rect, page_to_user(page));
     append_content(page, "1 1 1 rg " + pdf_number(user.x0) + " " + pdf_number(user.y0) + " " +
                              pdf_number(user.x1 - user.x0) + " " + pdf_number(user.y1 - user.y0) +
                              " re f\n");
+}
+
+void redact_rect(const Page& page, fz_rect rect) {
+    pdf_page* p = pdf_of(page);
+    if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
+    anchor_text(page);
+    fz_context* ctx = page.ctx();
+    guarded(ctx, [&] {
+        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+        fz_try(ctx) { pdf_set_annot_rect(ctx, annot, rect); }
+        fz_always(ctx) { pdf_drop_annot(ctx, annot); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+        redact_page(ctx, p);
+    });
+    paint_white(page, rect);
 }
 
 }  // namespace pdf

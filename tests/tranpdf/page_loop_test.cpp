@@ -317,6 +317,20 @@ TEST(PageLoop, AFailedPageIsReportedAndTheNextPageGoesOn) {
     }
 }
 
+TEST(PageLoop, ABlockWithoutAreaFailsItsPageAfterTheBlocksBeforeIt) {
+    // The blocks are set together after their requests: the failure must still come where it
+    // came one block at a time, after the first block is set and before the third is asked for.
+    Job job({{block(50, 100, 550, 130, "First block with many words", 5),
+              block(50, 150, 50, 180, "Second block without width", 5),
+              block(50, 200, 550, 230, "Third block with many words", 5)}});
+    job.run();
+    EXPECT_EQ(job.calls.size(), 2u);
+    EXPECT_EQ(job.console.output(), progress("1", {"33", "67"}) + kPageFailureMessage + "\n");
+    auto p1 = job.chars(0);
+    EXPECT_EQ(hans(text_in(p1, rect_of(job.analyses[0].page_blocks[0]))), han(6));
+    EXPECT_EQ(text_in(p1, rect_of(job.analyses[0].page_blocks[2])), U"Third block with many words");
+}
+
 TEST(PageLoop, AFailedAnalysisFailsOnlyItsPage) {
     Job job({untranslated_blocks(1), untranslated_blocks(1), untranslated_blocks(1)});
     job.analysis_fails[0] = true;

@@ -88,6 +88,15 @@ TEST(Spell, KnownKeepsCaseAndLongTokens) {
               (std::set<std::string>{"apple", "Paris", "abcdefghi"}));
 }
 
+TEST(Spell, WholeLinesOnlyWhateverTheLineEnds) {
+    // Prefixes and extensions of a word are other words; a duplicate, a CRLF line, an empty line
+    // and a last line without its end change nothing.
+    const Spell s = small_list("apple\napp\r\n\napple\nbanana");
+    EXPECT_EQ(s.known({"app", "apple", "banana", "ap", "appl", "apples", "bananas", "app\r", ""}),
+              (std::set<std::string>{"app", "apple", "banana"}));
+    EXPECT_EQ(s.longest_word_length(), 6u);
+}
+
 TEST(IsNumber, Table) {
     struct Case {
         std::string s;

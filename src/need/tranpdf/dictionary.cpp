@@ -15,11 +15,13 @@ struct BrokerFree {
 }  // namespace
 
 void open_dictionary(const std::string& tag) {
+    if (tag.empty()) throw std::runtime_error("no dictionary named");  // Enchant would complain on stderr
     std::unique_ptr<EnchantBroker, BrokerFree> broker(enchant_broker_init());
     if (!broker) throw std::runtime_error("spelling library could not start");
-    EnchantDict* dict = enchant_broker_request_dict(broker.get(), tag.c_str());
-    if (!dict) throw std::runtime_error("dictionary not available");
-    enchant_broker_free_dict(broker.get(), dict);
+    // The providers look for the dictionary's files; requesting it would load all its words
+    // (tens of milliseconds) only to free them again. Like a request, the check falls back
+    // from "en_US" to "en".
+    if (enchant_broker_dict_exists(broker.get(), tag.c_str()) != 1) throw std::runtime_error("dictionary not available");
 }
 
 }  // namespace need::tranpdf

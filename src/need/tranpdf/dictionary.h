@@ -1,12 +1,12 @@
-// The Enchant dictionary every job opens before it starts: a job cannot run without it.
+// The Enchant dictionary every job checks for before it starts: a job cannot run without it.
 #pragma once
 
 #include <string>
 
 namespace need::tranpdf {
 
-// Opens the Enchant dictionary for `tag` (e.g. "en_US") and releases it again; throws
-// std::runtime_error when Enchant has no such dictionary.
+// Throws std::runtime_error when Enchant has no dictionary for `tag` (e.g. "en_US"). Only asks
+// whether it exists: the word list of a dictionary is never read for this.
 void open_dictionary(const std::string& tag);
 
 }  // namespace need::tranpdf

@@ -1,11 +1,12 @@
 #include "need/tranpdf/page_loop.h"
 
+#include "need/tranpdf/block_passes.h"
 #include "need/tranpdf/progress.h"
 #include "need/tranpdf/string_replace.h"
 #include "need/tranpdf/words.h"
-#include "pdf/redaction.h"
 #include "pdf/textbox.h"
 #include "platform/interrupt.h"
+#include "text/utf8.h"
 
 #include <stdexcept>
 
@@ -20,7 +21,6 @@ namespace {
 constexpr int kTitleFontSize = 15;
 constexpr int kMinWords = 3;  // a block needs more words than this
 constexpr double kLineHeight = 1.2;
-constexpr int kSmallestFontSize = 1;
 constexpr double kWatermarkHeight = 20;
 constexpr int kWatermarkFontSize = 9;
 
@@ -102,6 +102,7 @@ public:
           fanyi_(fanyi),
           console_(console),
           setter_(doc, options.font_file),
+          passes_(setter_),
           start_page_(options.start_page) {}
 
     // The embedded font cut down to what the pages use. Should that fail, the document keeps
@@ -120,13 +121,23 @@ public:
         if (start_page_ < 1) start_page_ = 1;
         std::string label = std::to_string(i + start_page_);
 
-        const auto& blocks = analysis.page_blocks;
-        for (size_t num = 0; num < blocks.size(); ++num) {
-            platform::check_interrupt();
-            print_progress(console_, "正在翻译第" + label + "页:", static_cast<long long>(num) + 1,
-                           static_cast<long long>(blocks.size()));
-            BlockStyle style = block_style(i, static_cast<int>(num), options_.font_size);
-            block(cur_page, analysis.ver_lines, blocks[num], style);
+        // The blocks are translated one after the other; their blanking and typesetting wait
+        // for a redaction pass. Whatever ends the page early, the blocks translated before it
+        // are set first, so that the page is left as one block at a time would have left it.
+        passes_.begin(cur_page);
+        try {
+            const auto& blocks = analysis.page_blocks;
+            for (size_t num = 0; num < blocks.size(); ++num) {
+                platform::check_interrupt();
+                print_progress(console_, "正在翻译第" + label + "页:", static_cast<long long>(num) + 1,
+                               static_cast<long long>(blocks.size()));
+                BlockStyle style = block_style(i, static_cast<int>(num), options_.font_size);
+                block(analysis.ver_lines, blocks[num], style);
+            }
+            passes_.flush();
+        } catch (...) {
+            passes_.flush();
+            throw;
         }
 
         platform::check_interrupt();
@@ -135,8 +146,7 @@ public:
     }
 
 private:
-    void block(const pdf::Page& cur_page, const std::vector<VerLine>& ver_lines, const PageBlock& page_block,
-               BlockStyle style) {
+    void block(const std::vector<VerLine>& ver_lines, const PageBlock& page_block, BlockStyle style) {
         const Box& b = page_block.box;
         fz_rect rect_blk{static_cast<float>(b.x0), static_cast<float>(b.y0), static_cast<float>(b.x1),
                          static_cast<float>(b.y1)};
@@ -148,14 +158,18 @@ private:
         std::optional<std::string> translate_result =
             fanyi_(repalce_text, translations_, options_.key_id, options_.secret_id, options_.sleep_seconds);
 
-        pdf::redact_rect(cur_page, rect_blk);
-        if (!translate_result) throw std::runtime_error("the engine gave no translation");
-        int fonts = style.fonts;
-        double r = setter_.insert_textbox(cur_page, rect_blk, *translate_result, fonts, kLineHeight, style.align);
-        while (r < 0 && fonts > kSmallestFontSize) {
-            --fonts;
-            r = setter_.insert_textbox(cur_page, rect_blk, *translate_result, fonts, kLineHeight, style.align);
+        // What would fail at once when set on its own fails here, after the blocks before it
+        // are set: a rectangle without area before it is blanked, a missing, empty or broken
+        // translation or a size below one point after it is blanked.
+        if (!(rect_blk.x1 > rect_blk.x0 && rect_blk.y1 > rect_blk.y0)) {
+            throw std::runtime_error("a block without area");
         }
+        if (!translate_result || translate_result->empty() || !text::is_valid_utf8(*translate_result) ||
+            style.fonts < 1) {
+            passes_.add(rect_blk, std::nullopt, style.fonts, style.align);
+            throw std::runtime_error("the block's translation cannot be set");
+        }
+        passes_.add(rect_blk, std::move(translate_result), style.fonts, style.align);
     }
 
     // The watermark band: full page width, at the foot; a text that does not fit is left out.
@@ -175,6 +189,7 @@ private:
     const Engine& fanyi_;
     platform::Console& console_;
     pdf::Typesetter setter_;
+    BlockPasses passes_;
     int start_page_;
 };
 

@@ -1,14 +1,12 @@
 #include "need/tranpdf/strict_pdf.h"
 
-#include "pdf/document.h"
-
+#include "need/tranpdf/duplicates.h"
 #include "platform/files.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -63,6 +61,10 @@ MediaBox media_box(QPDFPageObjectHelper& page) {
 }
 
 void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const StrictPdf*> sources, Finish finish) {
+    // Shared objects are merged in memory, all levels at once: rewriting the file until it
+    // stopped shrinking took the PDF engine a pass per level. The page library writes only what
+    // is still referenced, and compresses.
+    if (finish == Finish::deduplicated) merge_duplicates(out);
     platform::PendingFile file(dst);
     {
         QPDFWriter writer(out, file.temp_path().c_str());
@@ -72,25 +74,6 @@ void write_pdf(QPDF& out, const std::string& dst, std::initializer_list<const St
     // Stream data of the sources is read only now, so their warnings count too.
     throw_on_warnings(out, dst);
     for (const auto* source : sources) source->check();
-    if (finish == Finish::deduplicated) {
-        // Content streams stay as they are (no clean); duplicates go and streams are compressed.
-        // One pass merges objects that are equal once their duplicate parts are merged, so the
-        // passes go on while the file shrinks (fonts share a few levels: dictionary, descriptor,
-        // font program).
-        auto size = std::filesystem::file_size(platform::fs_path(file.temp_path()));
-        std::unique_ptr<platform::PendingFile> best;
-        for (int pass = 0; pass < 4; ++pass) {
-            auto next = std::make_unique<platform::PendingFile>(dst);
-            pdf::Document::open(best ? best->temp_path() : file.temp_path())
-                .save(next->temp_path(), pdf::SaveOptions{4, false, true});
-            const auto next_size = std::filesystem::file_size(platform::fs_path(next->temp_path()));
-            if (best && next_size >= size) break;
-            size = next_size;
-            best = std::move(next);
-        }
-        best->commit();
-        return;
-    }
     file.commit();
 }
 

@@ -51,8 +51,8 @@ MediaBox media_box(QPDFPageObjectHelper& page);
 // How write_pdf finishes the file.
 enum class Finish {
     as_written,   // the page library's output as it stands
-    deduplicated  // rewritten once by the PDF engine so that identical objects and streams
-                  // (fonts and images that two sources share) are stored once
+    deduplicated  // identical objects and streams (fonts and images that two sources share)
+                  // stored once
 };
 // Writes out to dst (UTF-8 path) through a temporary file beside it, which replaces dst only
 // when everything has been written and neither out nor any source has warned; otherwise throws

@@ -6,6 +6,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -34,36 +37,98 @@ std::string lower_first(const std::u32string& token) {
     return text::to_utf8(t);
 }
 
-}  // namespace
-
-Spell::Spell(std::vector<std::string> words) {
-    for (auto& w : words) {
-        if (w.empty()) continue;
-        longest_ = std::max(longest_, text::length(w));
-        words_.insert(std::move(w));
+// 1-based number of the first line of text that is not UTF-8 (text as a whole is not).
+std::size_t first_invalid_line(std::string_view text) {
+    std::size_t line_no = 1;
+    for (std::size_t start = 0;; ++line_no) {
+        const std::size_t end = text.find('\n', start);
+        if (!text::is_valid_utf8(text.substr(start, end == std::string_view::npos ? end : end - start))) return line_no;
+        if (end == std::string_view::npos) return line_no;
+        start = end + 1;
     }
 }
 
+}  // namespace
+
+Spell::Spell(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) {
+        text += w;
+        text += '\n';
+    }
+    index(std::move(text));
+}
+
+void Spell::index(std::string text) {
+    if (text.size() >= UINT32_MAX) throw std::runtime_error("the word list is too large");
+    text_ = std::make_shared<const std::string>(std::move(text));
+    const std::string_view all(*text_);
+    // A power of two at least twice the line count: probes stay short.
+    const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    std::size_t size = 16;
+    while (size < 2 * lines) size *= 2;
+    slots_.assign(size, 0);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view w = all.substr(start, end - start);
+        const std::size_t offset = start;
+        start = end + 1;
+        if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
+        if (w.empty()) continue;
+        // Characters, not bytes: every byte but a continuation byte starts one (the text is UTF-8).
+        const auto chars = static_cast<std::size_t>(
+            std::count_if(w.begin(), w.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        longest_ = std::max(longest_, chars);
+        std::size_t slot = std::hash<std::string_view>{}(w) & (slots_.size() - 1);
+        while (slots_[slot] != 0 && word_at(slots_[slot] - 1) != w) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = static_cast<std::uint32_t>(offset + 1);
+    }
+}
+
+std::string_view Spell::word_at(std::size_t offset) const {
+    std::string_view w = std::string_view(*text_).substr(offset);
+    w = w.substr(0, w.find('\n'));
+    if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
+    return w;
+}
+
+bool Spell::contains(std::string_view word) const {
+    if (slots_.empty()) return false;
+    for (std::size_t slot = std::hash<std::string_view>{}(word) & (slots_.size() - 1); slots_[slot] != 0;
+         slot = (slot + 1) & (slots_.size() - 1)) {
+        if (word_at(slots_[slot] - 1) == word) return true;
+    }
+    return false;
+}
+
 Spell Spell::load(const std::string& path) {
+    // One read of the whole list: a line-by-line read costs several times as much.
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open the word list " + path);
-    std::vector<std::string> words;
-    std::size_t line_no = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!text::is_valid_utf8(line))
-            throw std::runtime_error("the word list " + path + " is not UTF-8 (line " + std::to_string(line_no) + ")");
-        words.push_back(std::move(line));
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
     }
-    if (in.bad()) throw std::runtime_error("cannot read the word list " + path);
-    return Spell(std::move(words));
+    if (in.bad() || (size > 0 && in.gcount() != size)) throw std::runtime_error("cannot read the word list " + path);
+    if (!text::is_valid_utf8(text)) {
+        const std::size_t bad = first_invalid_line(text);
+        throw std::runtime_error("the word list " + path + " is not UTF-8 (line " + std::to_string(bad) + ")");
+    }
+    Spell checker;
+    checker.index(std::move(text));
+    return checker;
 }
 
 std::set<std::string> Spell::known(const std::vector<std::string>& tokens) const {
     std::set<std::string> out;
     for (const auto& t : tokens)
-        if (words_.count(t) || text::length(t) > longest_ + 3) out.insert(t);
+        if (contains(t) || text::length(t) > longest_ + 3) out.insert(t);
     return out;
 }
 

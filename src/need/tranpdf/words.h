@@ -5,10 +5,11 @@
 #include "need/tranpdf/types.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace need::tranpdf {
@@ -19,7 +20,7 @@ public:
     // Reads the word list; throws std::runtime_error when it cannot be read or is not UTF-8.
     static Spell load(const std::string& path);
     // A checker over the given words (for tools and tests).
-    explicit Spell(std::vector<std::string> words);
+    explicit Spell(const std::vector<std::string>& words);
 
     // The tokens that are known: words of the list as written, and tokens longer than the
     // longest word by more than 3 characters.
@@ -28,7 +29,18 @@ public:
     std::size_t longest_word_length() const { return longest_; }
 
 private:
-    std::unordered_set<std::string> words_;
+    Spell() = default;
+    // Takes the list's text and indexes its lines (LF or CRLF ends; empty lines skipped).
+    void index(std::string text);
+    // The word (line) that starts at offset of the text.
+    std::string_view word_at(std::size_t offset) const;
+    bool contains(std::string_view word) const;
+
+    // The list's bytes, kept once, and an open-addressing table over its lines: each slot holds
+    // 1 + the offset of a word, 0 when free. No allocation per word, which is what made loading
+    // slow. Shared so that a copy stays valid.
+    std::shared_ptr<const std::string> text_;
+    std::vector<std::uint32_t> slots_;
     std::size_t longest_ = 0;
 };
 
