@@ -97,6 +97,10 @@ fz_rect EmbeddedFont::ink(int gid) const {
     return r;
 }
 
+double EmbeddedFont::ascender() const { return fz_font_ascender(ctx_, font_); }
+
+double EmbeddedFont::descender() const { return fz_font_descender(ctx_, font_); }
+
 pdf_obj* EmbeddedFont::object(pdf_document* doc) {
     if (!ref_) guarded(ctx_, [&] { ref_ = pdf_add_cid_font(ctx_, doc, font_); });
     return ref_;

@@ -24,6 +24,10 @@ public:
     // The box of the glyph's outline in units of the font size, y up from the baseline; empty
     // for a glyph that draws nothing.
     fz_rect ink(int gid) const;
+    // The font's ascender and descender in units of the font size, y up, as MuPDF reads them
+    // (a redaction judges a glyph by the box between them).
+    double ascender() const;
+    double descender() const;
 
     // The font's object in the document, added with the whole font at the first call.
     pdf_obj* object(pdf_document* doc);

@@ -137,8 +137,8 @@ void Typesetter::finish() {
     if (failed) throw *failed;
 }
 
-double Typesetter::insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
-                                  double lineheight, Align align) {
+Typesetter::Layout Typesetter::lay_out(fz_rect rect, std::string_view text, double fontsize, double lineheight,
+                                       Align align) {
     if (text.empty()) throw Error("no text to insert");
     double width = rect.x1 - rect.x0;
     double height = rect.y1 - rect.y0;
@@ -146,16 +146,52 @@ double Typesetter::insert_textbox(const Page& page, fz_rect rect, std::string_vi
     if (!(fontsize > 0)) throw Error("font size must be positive");
     load_font_file();
 
+    Layout out;
     std::u32string chars = settable(text::to_u32(text));
     auto lines = break_lines(chars, width / fontsize, [&](char32_t c) { return glyph(c).advance; });
-    if (!lines) return -fontsize;  // a single character wider than the rectangle
+    if (!lines) {
+        out.left = -fontsize;  // a single character wider than the rectangle
+        return out;
+    }
+    out.left = place(*lines, rect, fontsize, lineheight, align, out.origins);
+    out.lines = std::move(*lines);
+    return out;
+}
 
-    std::vector<fz_point> origins;
-    double left = place(*lines, rect, fontsize, lineheight, align, origins);
-    if (left < 0 || origins.empty()) return left;
+double Typesetter::insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
+                                  double lineheight, Align align) {
+    Layout layout = lay_out(rect, text, fontsize, lineheight, align);
+    if (layout.left < 0 || layout.origins.empty()) return layout.left;
     if (!doc_.pdf()) throw Error("not a PDF document");
-    append_content(page, content(page, *lines, origins, fontsize));
-    return left;
+    append_content(page, content(page, layout.lines, layout.origins, fontsize));
+    return layout.left;
+}
+
+double Typesetter::fit(fz_rect rect, std::string_view text, double fontsize, double lineheight, Align align,
+                       fz_rect& reach) {
+    Layout layout = lay_out(rect, text, fontsize, lineheight, align);
+    reach = fz_empty_rect;
+    if (layout.left < 0) return layout.left;
+    for (size_t k = 0; k < layout.origins.size(); ++k) {
+        double x = layout.origins[k].x;
+        const double baseline = layout.origins[k].y;
+        for (char32_t c : layout.lines[k].text) {
+            const Glyph& g = glyph(c);
+            // Box glyphs: their Type 3 font's box, widened to a whole em either way.
+            double ascender = 1, descender = -1;
+            if (g.font != kBox) {
+                const EmbeddedFont* font = font_at(static_cast<size_t>(g.font));
+                ascender = font->ascender();
+                descender = font->descender();
+            }
+            const double right = x + g.advance * fontsize;
+            const fz_rect box{static_cast<float>(std::min(x, right)), static_cast<float>(baseline - ascender * fontsize),
+                              static_cast<float>(std::max(x, right)), static_cast<float>(baseline - descender * fontsize)};
+            reach = fz_union_rect(reach, box);
+            x = right;
+        }
+    }
+    return layout.left;
 }
 
 // Where each line's baseline starts (page coordinates) so that the outlines of the glyphs stay

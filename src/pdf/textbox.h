@@ -38,6 +38,12 @@ public:
     double insert_textbox(const Page& page, fz_rect rect, std::string_view text, double fontsize,
                           double lineheight = 1.2, Align align = Align::left);
 
+    // What insert_textbox would do, without writing anything: returns the same height left over
+    // and sets reach to the union of the boxes that a redaction judges the glyphs by (each glyph's
+    // advance wide, from its font's descender to its ascender), in page coordinates; empty when
+    // nothing would be written. Throws as insert_textbox does.
+    double fit(fz_rect rect, std::string_view text, double fontsize, double lineheight, Align align, fz_rect& reach);
+
     // Makes each embedded font hold only the glyphs written so far, with a ToUnicode map of
     // exactly the characters they were written for. Call before saving; the document is
     // complete (with whole fonts) without it. Throws Error when a font cannot be subset.
@@ -52,6 +58,12 @@ private:
         double advance = 0;   // in units of the font size
         fz_rect ink{};        // outline box in units of the font size, y up; empty for none
     };
+    struct Layout {
+        std::vector<TextLine> lines;
+        std::vector<fz_point> origins;  // each line's baseline start; empty when nothing is written
+        double left = 0;                // height left below the text, negative when it does not fit
+    };
+    Layout lay_out(fz_rect rect, std::string_view text, double fontsize, double lineheight, Align align);
     void load_font_file();
     size_t font_count();
     EmbeddedFont* font_at(size_t index);

@@ -37,19 +37,22 @@ private:
     struct Block {
         fz_rect rect;
         std::optional<std::string> text;
-        int fonts;
+        int fonts;          // the size the text fits at; with none, it is not written
         pdf::Align align;
+        fz_rect reach{};    // where a redaction sees the glyphs of the typeset text
     };
 
-    void typeset(const Block& block);
+    // Finds the largest size from block.fonts down to which the text fits, and where its glyphs
+    // will reach. Nothing is written yet.
+    void size_up(Block& block);
 
     pdf::Typesetter& setter_;
     std::optional<pdf::Page> page_;
     std::vector<Block> waiting_;
     bool anchored_ = false;
     int passes_ = 0;
-    // Whether a text box has been set without an error: until then the font may be missing, so
-    // each block is flushed at once and a failure comes where it would one block at a time.
+    // Whether a text box has been set without an error: until then writing it may fail, so each
+    // block is flushed at once and a failure comes where it would one block at a time.
     bool setter_works_ = false;
 };
 
