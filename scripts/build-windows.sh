@@ -101,8 +101,16 @@ velmo_build() {
   cmake --build "$build" -j "$jobs"
 }
 
+# nlohmann-json is header-only: Debian's own headers (package nlohmann-json3-dev) serve as they are.
+link_json_headers() {
+  [ -f /usr/include/nlohmann/json.hpp ] || { echo "missing /usr/include/nlohmann (package nlohmann-json3-dev)" >&2; exit 1; }
+  mkdir -p "$deps/include"
+  ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
+}
+
 build_icu
 build_googletest
+link_json_headers
 if [ "$mode" = platform ]; then
   velmo_build "$bw/platform" -DVELMO_WINDOWS_FULL=OFF
   wine_ctest "$bw/platform"
