@@ -36,4 +36,13 @@ if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -1 -print 
   apt-get "${opts[@]}" update -qq
 fi
 cd "$dest"
-apt-get "${opts[@]}" source -qq "${wanted[@]}"
+# One package at a time; when the newest version's files cannot be had (a mirror may carry only
+# some), the older versions the lists name are tried in turn.
+for p in "${wanted[@]}"; do
+  apt-get "${opts[@]}" source -qq "$p" && continue
+  fetched=""
+  for v in $(apt-cache "${opts[@]}" showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p' | sort -u -r -V | tail -n +2); do
+    if apt-get "${opts[@]}" source -qq "$p=$v"; then fetched=$v; break; fi
+  done
+  [ -n "$fetched" ] || { echo "debian-source: cannot fetch the source of $p" >&2; exit 1; }
+done
