@@ -16,6 +16,8 @@ packages=(
   # tests and tools
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates
+  # the Windows program: cross-compiler, Debian's sources (dpkg-source), tests under Wine
+  g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine64 xvfb xdotool locales
 )
 
 missing=()
@@ -25,13 +27,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
-  exit 0
-fi
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+else
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Wine behaves as a Chinese Windows (code page 936) under LANG=zh_CN.UTF-8, which needs the
+# locale on the Linux side.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+  $sudo sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi

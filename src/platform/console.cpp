@@ -1,15 +1,11 @@
 #include "platform/console.h"
 
 #include "platform/interrupt.h"
-#include "platform/wide_text.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
 #endif
@@ -21,57 +17,8 @@ void Console::write_line(std::string_view text) {
     write("\n");
 }
 
-StdConsole::StdConsole() {
-    // Every finished line is shown at once, also when the output goes to a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
-#endif
-}
-
-void StdConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-void StdConsole::flush() { std::fflush(stdout); }
-
-#ifdef _WIN32
-namespace {
-std::string read_console_line_w() {
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (!GetConsoleMode(in, &mode)) return {};  // not a console: caller falls back to stdio
-    std::wstring line;
-    wchar_t ch = 0;
-    DWORD got = 0;
-    for (;;) {
-        if (!ReadConsoleW(in, &ch, 1, &got, nullptr) || got == 0) {
-            check_interrupt();
-            throw EndOfInput();
-        }
-        check_interrupt();
-        if (ch == L'\n') break;
-        if (ch == L'\r') continue;
-        if (ch == 26 && line.empty()) throw EndOfInput();  // Ctrl+Z
-        line.push_back(ch);
-    }
-    return narrow(line);
-}
-}  // namespace
-#endif
-
-std::string StdConsole::read_line(std::string_view prompt) {
-    write(prompt);
-    flush();
-#ifdef _WIN32
-    DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return read_console_line_w();
-#endif
-    return read_stdin_line();
-}
-
-#ifndef _WIN32
-// Reads standard input in short waits, so that a Ctrl+C that comes just before the read blocks
-// is seen all the same (a blocking read would miss it and wait for the next line).
+// Hands out the next line of standard input, reading more in short waits, so that a Ctrl+C that
+// comes just before a read would block is seen all the same.
 std::string StdConsole::read_stdin_line() {
     for (;;) {
         check_interrupt();
@@ -87,33 +34,37 @@ std::string StdConsole::read_stdin_line() {
             line.swap(pending_);
             return line;
         }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&p, 1, 50);
-        if (ready <= 0) continue;  // time-out or a signal: check the flag again
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n > 0) {
-            pending_.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            at_end_ = true;
-        }
+        read_stdin_some();
     }
 }
-#else
-std::string StdConsole::read_stdin_line() {
-    std::string line;
-    for (;;) {
-        const int c = std::fgetc(stdin);
-        check_interrupt();
-        if (c == EOF) {
-            if (line.empty()) throw EndOfInput();
-            break;
-        }
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
+
+#ifndef _WIN32  // Windows: console_windows.cpp
+StdConsole::StdConsole() {
+    // Every finished line is shown at once, also when the output goes to a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
+void StdConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void StdConsole::flush() { std::fflush(stdout); }
+
+std::string StdConsole::read_line(std::string_view prompt) {
+    write(prompt);
+    flush();
+    return read_stdin_line();
+}
+
+void StdConsole::read_stdin_some() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, 50);
+    if (ready <= 0) return;  // time-out or a signal: the caller checks the flag again
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+        pending_.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+        at_end_ = true;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 #endif
 

@@ -27,7 +27,8 @@ public:
     virtual std::string read_line(std::string_view prompt) = 0;
 };
 
-// The process's standard input and output.
+// The process's standard input and output. On Windows a console is written and read as UTF-16
+// (so every character shows whatever the console's code page), and a pipe or file as UTF-8 bytes.
 class StdConsole : public Console {
 public:
     StdConsole();
@@ -37,6 +38,9 @@ public:
 
 private:
     std::string read_stdin_line();
+    // Waits a short time for more of standard input: appends what came to pending_, or sets
+    // at_end_ at its end.
+    void read_stdin_some();
     std::string pending_;  // bytes read past the last line handed out
     bool at_end_ = false;
 };

@@ -1,12 +1,16 @@
 #include "platform/crypto.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <memory>
 #include <stdexcept>
 
+#ifndef _WIN32  // Windows computes the digests with CNG (crypto_windows.cpp)
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#endif
+
 namespace platform::crypto {
+
+#ifndef _WIN32
 namespace {
 
 std::string digest(const EVP_MD* md, std::string_view data) {
@@ -23,17 +27,6 @@ std::string digest(const EVP_MD* md, std::string_view data) {
 
 }  // namespace
 
-std::string to_hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 std::string md5_hex(std::string_view data) { return to_hex(digest(EVP_md5(), data)); }
 
 std::string sha256_hex(std::string_view data) { return to_hex(digest(EVP_sha256(), data)); }
@@ -46,6 +39,18 @@ std::string hmac_sha256(std::string_view key, std::string_view data) {
         throw std::runtime_error("hmac failed");
     }
     return std::string(reinterpret_cast<char*>(out), len);
+}
+#endif
+
+std::string to_hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
 }
 
 }  // namespace platform::crypto

@@ -1,4 +1,4 @@
-// Digests and message authentication over OpenSSL.
+// Digests and message authentication: OpenSSL on Linux, Windows' own CNG on Windows.
 #pragma once
 
 #include <string>

@@ -19,6 +19,36 @@ std::FILE* open_utf8(const std::string& path, const char* mode) {
 #endif
 }
 
+#ifdef _WIN32
+// Moves `from` over `to`. When another program (a PDF viewer, say) holds the old file open, the
+// plain replace is refused; if that program lets others rename and delete the file (most do),
+// the old file is moved aside under a fresh name, the new one takes its place and the old one is
+// deleted (the system removes it once the viewer lets go). A failure at any step puts everything
+// back, so `to` keeps its old contents.
+void replace_file(const std::string& from, const std::string& to) {
+    const std::wstring wfrom = widen(from);
+    const std::wstring wto = widen(to);
+    if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    const DWORD refused = GetLastError();
+    auto fail = [&](DWORD error) {
+        throw std::runtime_error("cannot replace " + to + " (error " + std::to_string(error) + ")");
+    };
+    const DWORD attributes = GetFileAttributesW(wto.c_str());
+    if ((refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) ||
+        attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        fail(refused);
+    std::random_device rd;
+    const std::wstring aside = wto + L"." + std::to_wstring(rd() % 1000000000u) + L".old";
+    if (!MoveFileExW(wto.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) fail(GetLastError());
+    if (!MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        MoveFileExW(aside.c_str(), wto.c_str(), MOVEFILE_WRITE_THROUGH);
+        fail(error);
+    }
+    DeleteFileW(aside.c_str());
+}
+#endif
+
 }  // namespace
 
 std::filesystem::path fs_path(const std::string& utf8) {
@@ -53,7 +83,11 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::commit() {
+#ifdef _WIN32
+    replace_file(temp_path_, final_path_);
+#else
     std::filesystem::rename(fs_path(temp_path_), fs_path(final_path_));
+#endif
     committed_ = true;
 }
 

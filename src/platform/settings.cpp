@@ -1,12 +1,19 @@
 #include "platform/settings.h"
 
+#include "platform/wide_text.h"
+
 #include <cstdlib>
 
 namespace platform {
 namespace {
 
 void apply(const char* name, std::string& field) {
+#ifdef _WIN32
+    // The narrow environment is in the ANSI code page; the wide one holds every character.
+    if (const wchar_t* v = _wgetenv(widen(name).c_str())) field = narrow(v);
+#else
     if (const char* v = std::getenv(name)) field = v;
+#endif
 }
 
 const Settings* g_override = nullptr;

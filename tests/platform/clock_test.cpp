@@ -12,6 +12,7 @@ TEST(Clock, NegativePauseFails) {
     EXPECT_NO_THROW(platform::sleep_seconds(0));
 }
 
+#ifndef _WIN32  // Windows has no SIGINT to raise; its console Ctrl+C is tested in tests/windows
 TEST(Interrupt, SigintEndsASleepWithInterrupted) {
     platform::install_interrupt_handler();
     std::raise(SIGINT);
@@ -19,6 +20,7 @@ TEST(Interrupt, SigintEndsASleepWithInterrupted) {
     EXPECT_THROW(platform::sleep_seconds(5), platform::Interrupted);
     EXPECT_FALSE(platform::interrupt_pending());
 }
+#endif
 
 TEST(MemoryConsole, ReadsScriptedLinesAndFailsAtTheEnd) {
     platform::MemoryConsole console({"one"});

@@ -1,3 +1,4 @@
+#ifndef _WIN32  // Windows: dictionary_windows.cpp
 #include "need/tranpdf/dictionary.h"
 
 #include <enchant.h>
@@ -25,3 +26,4 @@ void open_dictionary(const std::string& tag) {
 }
 
 }  // namespace need::tranpdf
+#endif

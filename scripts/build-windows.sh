@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Cross-builds velmo for 64-bit Windows with Debian's mingw-w64, from Debian's own source
+# packages, and tests it under Wine.
+#
+#   build-windows.sh                   build velmo.exe and write dist/velmo-windows-x64.zip
+#   build-windows.sh --test            the same, and run the unit tests under Wine
+#   build-windows.sh --platform-tests  only the platform and text layers and their tests (plus the
+#                                      Windows behaviours of tests/windows), run under Wine; this
+#                                      needs no PDF library and is what scripts/test.sh runs
+#
+# Each dependency is built once into build-windows/deps/ and reused while it is there (delete
+# its stamp in build-windows/deps/.built/ to build it again). VELMO_JOBS sets the parallel jobs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+mode=full
+case "${1:-}" in
+  "") ;;
+  --test) mode=test ;;
+  --platform-tests) mode=platform ;;
+  *) echo "usage: build-windows.sh [--test | --platform-tests]" >&2; exit 2 ;;
+esac
+
+bw=$root/build-windows
+deps=$bw/deps
+srcs=$bw/src
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${VELMO_JOBS:-$(nproc)}
+mkdir -p "$deps/.built" "$srcs"
+
+log() { printf 'build-windows: %s\n' "$*"; }
+
+# The unpacked source folder of a Debian source package, fetched on first use.
+debian_source() {
+  bash "$root/scripts/debian-source.sh" "$srcs" "$1" >&2
+  local dir
+  dir=$(compgen -G "$srcs/$1-[0-9]*/" | sort | tail -n 1)
+  echo "${dir%/}"
+}
+
+# Configures, builds and installs a CMake project into deps/ once.
+cmake_dep() {
+  local name=$1 source=$2
+  shift 2
+  [ -e "$deps/.built/$name" ] && return 0
+  log "building $name"
+  cmake -S "$source" -B "$bw/deps-build/$name" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$bw/deps-build/$name" -j "$jobs" >/dev/null
+  cmake --install "$bw/deps-build/$name" >/dev/null
+  touch "$deps/.built/$name"
+}
+
+build_icu() {
+  local icu
+  icu=$(debian_source icu)
+  cmake_dep icu "$root/windows/icu" -DICU_SOURCE_DIR="$icu/source"
+}
+
+build_googletest() {
+  # Debian's googletest package installs its sources here.
+  [ -f /usr/src/googletest/CMakeLists.txt ] || { echo "missing /usr/src/googletest (package googletest)" >&2; exit 1; }
+  cmake_dep googletest /usr/src/googletest -Dgtest_force_shared_crt=ON
+}
+
+# Starts Xvfb on a free display for Wine's windows (consoles of its own, the file dialog); it is
+# ended with the script.
+start_xvfb() {
+  local n=${VELMO_XVFB_DISPLAY:-90}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+}
+
+xvfb_pid=""
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+cleanup() {
+  if [ -n "${WINEPREFIX:-}" ]; then "$wineserver" -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# Runs the tests of a build folder under Wine in the project's own Wine prefix.
+wine_ctest() {
+  local build=$1
+  export WINEPREFIX=$bw/wine
+  start_xvfb
+  bash "$root/scripts/wine.sh" wineboot -i >/dev/null 2>&1 || true
+  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+}
+
+velmo_build() {
+  local build=$1
+  shift
+  cmake -S "$root/windows" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" "$@"
+  cmake --build "$build" -j "$jobs"
+}
+
+# nlohmann-json is header-only: Debian's own headers (package nlohmann-json3-dev) serve as they are.
+link_json_headers() {
+  [ -f /usr/include/nlohmann/json.hpp ] || { echo "missing /usr/include/nlohmann (package nlohmann-json3-dev)" >&2; exit 1; }
+  mkdir -p "$deps/include"
+  ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
+}
+
+build_icu
+build_googletest
+link_json_headers
+if [ "$mode" = platform ]; then
+  velmo_build "$bw/platform" -DVELMO_WINDOWS_FULL=OFF
+  wine_ctest "$bw/platform"
+  exit 0
+fi
+
+echo "build-windows: the full Windows build is not there yet; use --platform-tests" >&2
+exit 1

@@ -1,0 +1,47 @@
+// The spelling dictionary on Windows, where the program ships without Enchant and its GLib: a job
+// checks that the dictionary's Hunspell files (TAG.dic and TAG.aff, the files Enchant would open)
+// are in the "dictionaries" folder beside velmo.exe.
+#ifdef _WIN32
+#include "need/tranpdf/dictionary.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace need::tranpdf {
+namespace {
+
+std::filesystem::path program_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) throw std::runtime_error("cannot find the program's folder");
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return std::filesystem::path(path).parent_path();
+}
+
+}  // namespace
+
+void open_dictionary(const std::string& tag) {
+    // A tag names a file in the folder, never a path.
+    if (tag.empty() || tag.find_first_of("/\\:") != std::string::npos || tag.find("..") != std::string::npos)
+        throw std::runtime_error("dictionary not available");
+    const auto folder = program_folder() / "dictionaries";
+    const std::u8string name(tag.begin(), tag.end());
+    std::error_code ec;
+    for (const char8_t* ext : {u8".dic", u8".aff"}) {
+        if (!std::filesystem::is_regular_file(folder / (name + ext), ec))
+            throw std::runtime_error("dictionary not available");
+    }
+}
+
+}  // namespace need::tranpdf
+#endif
