@@ -1,3 +1,4 @@
+#ifndef _WIN32  // Windows: fallback_fonts_windows.cpp
 #include "platform/fallback_fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -62,3 +63,4 @@ std::vector<std::string> fallback_font_files() {
 }
 
 }  // namespace platform
+#endif
