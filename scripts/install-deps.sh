@@ -14,6 +14,8 @@ packages=(
   # tests and tools
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()
