@@ -71,10 +71,11 @@ std::vector<int> order_exactly(const std::vector<Rect>& rects, const Rect& page)
     t.rects.reserve(2 * t.n);
     t.members.reserve(t.n);
 
-    // Every pair to start with, and room for the pairs of the first merges without copying:
-    // every merge adds one pair per element left, while stale pairs wait to be popped.
+    // Every pair to start with, and room for all the heap will hold, so that it never copies
+    // itself to grow: merge k adds a pair for each of the n - k - 1 elements left, and a pair
+    // popped as blocked is put back in its own place, so n * n bounds the pairs ever present.
     std::vector<Pair> pairs;
-    pairs.reserve(t.n * (t.n - 1) / 2 + 2 * t.n);
+    pairs.reserve(t.n * t.n);
     for (int i = 0; i < static_cast<int>(t.n); ++i)
         for (int j = i + 1; j < static_cast<int>(t.n); ++j)
             pairs.push_back(Pair{false, distance(t.rects[i], t.rects[j]), i, j});

@@ -37,7 +37,13 @@ nlohmann::json parse_json(std::string_view text, bool allow_exceptions) {
             101, at + 1, "syntax error: nested more than " + std::to_string(json_max_depth) + " levels deep",
             nullptr);
     }
-    return nlohmann::json::parse(text, nullptr, allow_exceptions);
+    try {
+        return nlohmann::json::parse(text, nullptr, allow_exceptions);
+    } catch (const nlohmann::json::out_of_range& e) {
+        // A number past the range of a double: the reader's only failure that is not a
+        // parse_error, and as much a text that cannot be read.
+        throw nlohmann::json::parse_error::create(101, 0, e.what(), nullptr);
+    }
 }
 
 }  // namespace text

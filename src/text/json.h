@@ -13,8 +13,8 @@ namespace text {
 inline constexpr int json_max_depth = 512;
 
 // As nlohmann::json::parse, except that a text nesting arrays and objects deeper than
-// json_max_depth is refused like one that is no JSON: a json::parse_error, or a discarded value
-// when exceptions are not allowed.
+// json_max_depth, or holding a number too large for a double, is refused like one that is no
+// JSON: a json::parse_error, or a discarded value when exceptions are not allowed.
 nlohmann::json parse_json(std::string_view text, bool allow_exceptions = true);
 
 }  // namespace text

@@ -33,6 +33,11 @@ TEST(ParseJson, BracketsInsideTextsDoNotCount) {
     EXPECT_TRUE(text::parse_json(nested(text::json_max_depth, "\"\\\"]]]]\"")).is_array());
 }
 
+TEST(ParseJson, ANumberPastTheRangeOfADoubleIsNoJson) {
+    EXPECT_THROW(text::parse_json("[999E999990000000696754471]"), nlohmann::json::parse_error);
+    EXPECT_TRUE(text::parse_json("{\"a\": -1e400}", false).is_discarded());
+}
+
 TEST(ParseJson, OtherErrorsStayThoseOfTheParser) {
     EXPECT_THROW(text::parse_json("{\"a\":"), nlohmann::json::parse_error);
     EXPECT_TRUE(text::parse_json("[1,", false).is_discarded());
