@@ -1,6 +1,7 @@
 #include "pdf/redaction.h"
 
 #include "pdf/content.h"
+#include "pdf/image_refs.h"
 
 namespace pdf {
 namespace {
@@ -49,6 +50,7 @@ void redact_rect(const Page& page, fz_rect rect) {
     if (!p) throw Error("not a PDF page");
     if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
     fz_context* ctx = page.ctx();
+    const RedactionImages images(page);  // gives back what the redaction keeps of them
     guarded(ctx, [&] {
         anchor_text_objects(ctx, p);
         pdf_redact_options opts{};
