@@ -5,6 +5,12 @@
 namespace pdf {
 namespace {
 
+// References to the image other than those of the store's keys: a pixmap decoded from the image
+// and cached keeps the image in its key, for as long as the store keeps the pixmap.
+int held_refs(const fz_image* image) {
+    return image->key_storable.storable.refs - image->key_storable.store_key_refs;
+}
+
 // The image XObjects of a resource dictionary and of the forms in it, each once; a form that
 // comes back to one already seen is not walked again.
 void collect_images(fz_context* ctx, pdf_obj* resources, std::vector<pdf_obj*>& images, std::unordered_set<int>& seen) {
@@ -54,13 +60,13 @@ RedactionImages::RedactionImages(const Page& page) : ctx_(page.ctx()) {
         } catch (const Error&) {
             continue;  // an image that cannot be loaded cannot be kept either
         }
-        held_.push_back(Held{image, image->key_storable.storable.refs});
+        held_.push_back(Held{image, held_refs(image)});
     }
 }
 
 RedactionImages::~RedactionImages() {
     for (const Held& h : held_) {
-        for (int extra = h.image->key_storable.storable.refs - h.refs; extra > 0; --extra)
+        for (int extra = held_refs(h.image) - h.refs; extra > 0; --extra)
             fz_drop_image(ctx_, h.image);
         fz_drop_image(ctx_, h.image);
     }

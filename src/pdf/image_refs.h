@@ -23,7 +23,7 @@ public:
 private:
     struct Held {
         fz_image* image;
-        int refs;  // with ours, before the redaction
+        int refs;  // with ours and not counting the store's keys, before the redaction
     };
     fz_context* ctx_;
     std::vector<Held> held_;
