@@ -52,6 +52,7 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 # Executions and findings of each target: the fork mode's last progress line.
 for t in "${targets[@]}"; do
   echo "$t: $(grep -E '^#[0-9]+: cov' "build-fuzz/logs/$t.log" | tail -1)"
-  echo "  findings: $(find "build-fuzz/findings/$t" -type f | wc -l)"
+  echo "  findings: $(find "build-fuzz/findings/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' -o -name 'timeout-*' \) | wc -l)," \
+       "slow inputs: $(find "build-fuzz/findings/$t" -type f -name 'slow-unit-*' | wc -l)"
 done
 exit "$status"
