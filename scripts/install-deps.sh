@@ -18,6 +18,8 @@ packages=(
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates
   # the Windows program: cross-compiler, Debian's sources (dpkg-source), tests under Wine
   g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine64 xvfb xdotool locales
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()

@@ -2,6 +2,9 @@
 #include "layout/layout.h"
 #include "platform/interrupt.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace layout {
 
 LayoutPage layout_chars(const PageChars& page) {
@@ -46,14 +49,20 @@ std::vector<LayoutPage> analyse(const pdf::Document& doc) {
     pages.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         platform::check_interrupt();
+        // A page that cannot be read, or whose analysis runs out of memory, fails alone.
+        LayoutPage failed;
         try {
             pages.push_back(analyse_page(doc.load_page(i), fonts));
+            continue;
         } catch (const pdf::Error& e) {
-            LayoutPage failed;
             failed.error = e.what();
-            if (failed.error.empty()) failed.error = "cannot read page";
-            pages.push_back(std::move(failed));
+        } catch (const std::bad_alloc&) {
+            failed.error = "out of memory";
+        } catch (const std::length_error&) {
+            failed.error = "out of memory";
         }
+        if (failed.error.empty()) failed.error = "cannot read page";
+        pages.push_back(std::move(failed));
     }
     return pages;
 }

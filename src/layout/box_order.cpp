@@ -1,17 +1,25 @@
 #include "layout/grouping.h"
 #include "layout/plane.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <queue>
 
 namespace layout {
 namespace {
 
 constexpr double boxes_flow = 0.5;
+// Above this many boxes on a page, the exact ordering (whose time and memory grow with the
+// square of the boxes) is done band by band; see order_boxes.
+constexpr std::size_t exact_boxes = 400;
 
 // Area of the box around both, less their own areas: how much empty space joining them takes.
+// NaN (from boxes with infinite sides) counts as farthest, so that pairs stay strictly ordered.
 double distance(const Rect& a, const Rect& b) {
     Rect u = united(a, b);
-    return u.width() * u.height() - a.width() * a.height() - b.width() * b.height();
+    const double d = u.width() * u.height() - a.width() * a.height() - b.width() * b.height();
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
 }
 
 // A candidate pair; the smallest first, a pair put back because others lay between them after
@@ -53,24 +61,25 @@ void read(const Tree& t, int e, std::vector<int>& out) {
     read(t, b, out);
 }
 
-}  // namespace
-
-std::vector<int> order_boxes(std::vector<TextBox>& boxes, const std::vector<TextLine>& lines,
-                             const Rect& page) {
-    // Lines of a box from top to bottom (stable for equal tops).
-    for (auto& box : boxes)
-        std::stable_sort(box.lines.begin(), box.lines.end(),
-                         [&](int a, int b) { return -lines[a].box.y1 < -lines[b].box.y1; });
-
+// The exact ordering of the boxes with the given numbers: merges the closest pair first.
+// Returns positions in `rects`.
+std::vector<int> order_exactly(const std::vector<Rect>& rects, const Rect& page) {
     Tree t;
-    t.n = boxes.size();
-    for (const auto& b : boxes) t.rects.push_back(b.box);
+    t.n = rects.size();
+    t.rects = rects;
     if (t.n == 0) return {};
+    t.rects.reserve(2 * t.n);
+    t.members.reserve(t.n);
 
-    std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> heap;
+    // Every pair to start with, and room for all the heap will hold, so that it never copies
+    // itself to grow: merge k adds a pair for each of the n - k - 1 elements left, and a pair
+    // popped as blocked is put back in its own place, so n * n bounds the pairs ever present.
+    std::vector<Pair> pairs;
+    pairs.reserve(t.n * t.n);
     for (int i = 0; i < static_cast<int>(t.n); ++i)
         for (int j = i + 1; j < static_cast<int>(t.n); ++j)
-            heap.push(Pair{false, distance(t.rects[i], t.rects[j]), i, j});
+            pairs.push_back(Pair{false, distance(t.rects[i], t.rects[j]), i, j});
+    std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> heap(std::greater<Pair>{}, std::move(pairs));
 
     Plane plane(page, &t.rects);
     for (int i = 0; i < static_cast<int>(t.n); ++i) plane.add(i);
@@ -107,7 +116,45 @@ std::vector<int> order_boxes(std::vector<TextBox>& boxes, const std::vector<Text
     }
 
     std::vector<int> order;
+    order.reserve(t.n);
     plane.each([&](int root) { read(t, root, order); });
+    return order;
+}
+
+}  // namespace
+
+std::vector<int> order_boxes(std::vector<TextBox>& boxes, const std::vector<TextLine>& lines,
+                             const Rect& page) {
+    // Lines of a box from top to bottom (stable for equal tops).
+    for (auto& box : boxes)
+        std::stable_sort(box.lines.begin(), box.lines.end(),
+                         [&](int a, int b) { return -lines[a].box.y1 < -lines[b].box.y1; });
+
+    std::vector<Rect> rects;
+    rects.reserve(boxes.size());
+    for (const auto& b : boxes) rects.push_back(b.box);
+    if (boxes.size() <= exact_boxes) return order_exactly(rects, page);
+
+    // Many boxes (a page of table cells, or a damaged one): bands of `exact_boxes` boxes by
+    // their tops, top band first, each ordered exactly. Time grows with the boxes times the
+    // band size, not with the square of the boxes.
+    std::vector<int> by_top(boxes.size());
+    for (std::size_t i = 0; i < by_top.size(); ++i) by_top[i] = static_cast<int>(i);
+    std::stable_sort(by_top.begin(), by_top.end(), [&](int a, int b) {
+        // NaN tops go last, so that the order stays strict.
+        const double ta = std::isnan(rects[a].y1) ? -std::numeric_limits<double>::infinity() : rects[a].y1;
+        const double tb = std::isnan(rects[b].y1) ? -std::numeric_limits<double>::infinity() : rects[b].y1;
+        return ta > tb;
+    });
+    std::vector<int> order;
+    order.reserve(boxes.size());
+    std::vector<Rect> band;
+    for (std::size_t start = 0; start < by_top.size(); start += exact_boxes) {
+        const std::size_t end = std::min(by_top.size(), start + exact_boxes);
+        band.clear();
+        for (std::size_t k = start; k < end; ++k) band.push_back(rects[by_top[k]]);
+        for (int k : order_exactly(band, page)) order.push_back(by_top[start + k]);
+    }
     return order;
 }
 

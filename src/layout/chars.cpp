@@ -387,7 +387,7 @@ PageChars read_chars(const pdf::Page& page, FontCache& fonts) {
         font_dict = pdf_dict_get(ctx, resources, PDF_NAME(Font));
         font_count = pdf_dict_len(ctx, font_dict);
     });
-    rotate = ((rotate + 360) % 360 + 360) % 360;
+    rotate = (rotate % 360 + 360) % 360;  // any int, INT_MIN and INT_MAX too
 
     std::unordered_map<std::string, const FontMetrics*> by_name;
     for (int i = 0; i < font_count; ++i) {

@@ -210,7 +210,7 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
         if (names[i]) encoding_[i] = glyph_text(names[i]);
     // Differences: a number sets the code, each name after it names the next code; a name that
     // says nothing leaves the base encoding's text.
-    int code = 0;
+    long long code = 0;  // wide enough to count on past the largest int the file may give
     int n = length(ctx, differences);
     for (int i = 0; i < n; ++i) {
         pdf_obj* v = at(ctx, differences, i);
@@ -218,7 +218,7 @@ void FontMetrics::read_encoding(pdf_obj* dict, pdf_obj* descriptor, bool type1) 
             code = pdf_to_int(ctx, v);
         } else if (v && pdf_is_name(ctx, v)) {
             if (auto t = glyph_text(pdf_to_name(ctx, v)); t && code >= 0 && code < 256)
-                encoding_[code] = *t;
+                encoding_[static_cast<std::size_t>(code)] = *t;
             ++code;
         }
     }

@@ -37,8 +37,9 @@ class FontCache;
 // MuPDF cannot read the page.
 LayoutPage analyse_page(const pdf::Page& page, FontCache& fonts);
 
-// Analyses every page of a document in page order. A page that cannot be read becomes a failed
-// layout page; Ctrl+C between pages throws platform::Interrupted.
+// Analyses every page of a document in page order. A page that cannot be read, or whose
+// analysis runs out of memory, becomes a failed layout page; Ctrl+C between pages throws
+// platform::Interrupted.
 std::vector<LayoutPage> analyse(const pdf::Document& doc);
 // The same for the document at path; throws pdf::Error when it cannot be opened.
 std::vector<LayoutPage> analyse(const std::string& path);

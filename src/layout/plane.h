@@ -1,6 +1,8 @@
-// A set of boxes on the page that finds those in an area quickly: a grid of 50-point cells.
-// Objects are numbers into the caller's list of boxes; the order in which they are found (cells
-// row by row, then the order they were placed) is part of what the grouping steps decide.
+// A set of boxes on the page that finds those in an area quickly: a grid of 50-point cells
+// (larger ones on a page too large for 512 of them, so the grid stays small whatever the page
+// claims its size is). Objects are numbers into the caller's list of boxes; the order in which
+// they are found (cells row by row, then the order they were placed) is part of what the
+// grouping steps decide.
 #pragma once
 
 #include "layout/geometry.h"
@@ -27,12 +29,21 @@ public:
     void each(Visit&& visit) const;
 
 private:
+    // One direction of the grid: cell size, and the cells in use from cell `first` on.
+    struct Axis {
+        long long size = 50;
+        long long first = 0;
+        int count = 1;
+        long long floor(double v) const;
+        long long end(double v) const;
+    };
+
     bool range(const Rect& area, int& gx0, int& gy0, int& gx1, int& gy1) const;
 
     Rect bbox_;
     const std::vector<Rect>* boxes_;
-    int cols_ = 0;
-    int rows_ = 0;
+    Axis x_;
+    Axis y_;
     std::vector<std::vector<int>> cells_;
     std::vector<int> seq_;
     std::vector<char> alive_;
@@ -48,7 +59,7 @@ void Plane::find(const Rect& area, Visit&& visit) {
     ++stamp_;
     for (int gy = gy0; gy < gy1; ++gy) {
         for (int gx = gx0; gx < gx1; ++gx) {
-            for (int id : cells_[static_cast<std::size_t>(gy) * cols_ + gx]) {
+            for (int id : cells_[static_cast<std::size_t>(gy) * x_.count + gx]) {
                 if (seen_[id] == stamp_) continue;
                 seen_[id] = stamp_;
                 const Rect& r = (*boxes_)[id];

@@ -1,10 +1,47 @@
 #include "pdf/document.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace pdf {
 namespace {
 void quiet(void*, const char*) {}
+
+// The pages the page tree of a PDF really holds, counted up to `limit`: a /Count is only a
+// number in the file and may promise pages that are not there. Nodes are told apart as MuPDF
+// does when it looks a page up; a node reached twice is walked once, so cycles end.
+int tree_pages(fz_context* ctx, pdf_document* doc, int limit) {
+    pdf_obj* root = nullptr;
+    guarded(ctx, [&] { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); });
+    std::vector<pdf_obj*> nodes{root};
+    std::unordered_set<int> walked;
+    int pages = 0;
+    while (!nodes.empty() && pages < limit) {
+        pdf_obj* node = nodes.back();
+        nodes.pop_back();
+        const int num = pdf_to_num(ctx, node);
+        if (num > 0 && !walked.insert(num).second) continue;
+        int kids = 0;
+        guarded(ctx, [&] { kids = pdf_array_len(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))); });
+        for (int i = 0; i < kids && pages < limit; ++i) {
+            pdf_obj* kid = nullptr;
+            bool inner = false;
+            guarded(ctx, [&] {
+                kid = pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), i);
+                pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+                inner = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                             : pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+            });
+            if (inner)
+                nodes.push_back(kid);
+            else
+                ++pages;
+        }
+    }
+    return pages;
+}
+
 }  // namespace
 
 Context::Context() : ctx_(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT)) {
@@ -45,6 +82,8 @@ Document Document::create() {
 int Document::page_count() const {
     int n = 0;
     guarded(ctx(), [&] { n = fz_count_pages(ctx(), doc()); });
+    if (n <= 0) return 0;
+    if (pdf_document* p = pdf()) return tree_pages(ctx(), p, n);
     return n;
 }
 

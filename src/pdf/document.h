@@ -54,6 +54,7 @@ public:
     // A new empty PDF document.
     static Document create();
 
+    // The number of pages: for a PDF, as many as its page tree both counts and holds.
     int page_count() const;
     Page load_page(int index) const;
     // Writes the document to path; throws Error on failure.

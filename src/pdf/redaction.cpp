@@ -1,6 +1,7 @@
 #include "pdf/redaction.h"
 
 #include "pdf/content.h"
+#include "pdf/image_refs.h"
 
 namespace pdf {
 namespace {
@@ -78,6 +79,7 @@ void redact_rects(const Page& page, const std::vector<fz_rect>& rects) {
         all = fz_union_rect(all, rect);
     }
     fz_context* ctx = page.ctx();
+    const RedactionImages images(page);  // gives back what the redaction keeps of them
     guarded(ctx, [&] {
         // One annotation holding every rectangle as a quad: MuPDF tests each glyph against
         // each redaction annotation, looking up its dictionary every time, while the quads of
@@ -105,6 +107,7 @@ void redact_rect(const Page& page, fz_rect rect) {
     if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
     anchor_text(page);
     fz_context* ctx = page.ctx();
+    const RedactionImages images(page);
     guarded(ctx, [&] {
         pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
         fz_try(ctx) { pdf_set_annot_rect(ctx, annot, rect); }

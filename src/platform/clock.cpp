@@ -53,6 +53,11 @@ std::int64_t now_millis() { return g_source->now_millis(); }
 
 void sleep_seconds(double seconds) {
     if (std::isnan(seconds) || seconds < 0) throw std::invalid_argument("sleep length must be non-negative");
+    // The clock counts nanoseconds in 64 bits: a longer pause (292 years, infinity) cannot be
+    // waited for, and converting it would overflow. Half of that leaves room for the clock's
+    // own reading it is added to.
+    constexpr double longest = std::chrono::duration<double>(std::chrono::steady_clock::duration::max()).count() / 2;
+    if (!(seconds <= longest)) throw std::invalid_argument("sleep length too long to wait for");
     g_source->sleep(seconds);
 }
 

@@ -21,7 +21,8 @@ public:
 double now_seconds();
 // Milliseconds since the Unix epoch.
 std::int64_t now_millis();
-// Sleeps `seconds`; throws std::invalid_argument for a negative pause and Interrupted on Ctrl+C.
+// Sleeps `seconds`; throws std::invalid_argument for a negative pause or one longer than a
+// century (infinity included), and Interrupted on Ctrl+C.
 void sleep_seconds(double seconds);
 // A random whole number in [low, high], both ends included.
 long long random_int(long long low, long long high);

@@ -1,5 +1,6 @@
 #include "translators/web.h"
 
+#include "text/json.h"
 #include "translators/error.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void require_success(const platform::http::Response& reply, std::string_view ser
 }
 
 nlohmann::json read_json(const platform::http::Response& reply, std::string_view service) {
-    nlohmann::json value = nlohmann::json::parse(reply.body, nullptr, false);
+    nlohmann::json value = text::parse_json(reply.body, false);
     if (value.is_discarded()) throw Error(std::string(service) + " sent a reply that is not JSON");
     return value;
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,14 +186,20 @@ TEST_F(Fanyi, AServiceThatRedirectsForeverGivesTheFailureText) {
     EXPECT_EQ(tls.request_count(), 31u);
 }
 
-TEST_F(Fanyi, NegativePauseFailsTheCall) {
+TEST_F(Fanyi, APauseThatCannotBeWaitedForFailsTheCall) {
     serve_every_engine();
-    // DeepL: the dispatch's own pause fails before anything is sent.
-    EXPECT_EQ(fanyi(kText, "deepl", "k", "", -1), "deepl" + kFailure);
-    EXPECT_EQ(sent(), 0u);
-    // Bing pauses after its request, so the request went out and the call still fails.
-    EXPECT_EQ(fanyi(kText, "bing", "", "", -0.5), "bing" + kFailure);
-    EXPECT_EQ(sent(), 2u);
+    // Negative, or too long for the clock to count (it would overflow and be skipped).
+    for (double pause : {-1.0, -0.5, 1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(pause);
+        const std::size_t before = sent();
+        // DeepL: the dispatch's own pause fails before anything is sent.
+        EXPECT_EQ(fanyi(kText, "deepl", "k", "", pause), "deepl" + kFailure);
+        EXPECT_EQ(sent(), before);
+        // Bing pauses after its request, so the request went out and the call still fails.
+        EXPECT_EQ(fanyi(kText, "bing", "", "", pause), "bing" + kFailure);
+        EXPECT_EQ(sent(), before + 2);
+    }
+    EXPECT_TRUE(time.sleeps.empty());
 }
 
 TEST_F(Fanyi, CtrlCDuringARequestGivesTheFailureTextAndIsTaken) {

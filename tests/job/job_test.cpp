@@ -116,6 +116,21 @@ TEST_F(JobTest, TranslatesAWholePaperIntoBothDocuments) {
               "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:23.0) Gecko/20100101 Firefox/23.0");
 }
 
+TEST_F(JobTest, PagesMadeToExhaustTheAnalysisAreTranslatedAndTheJobEnds) {
+    // A page a million points square, and a page tree claiming 2^31 - 1 pages over one.
+    for (const std::string name : {"mediabox-1e6.pdf", "page-count-intmax.pdf"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(testing_support::hostile(name), dir / name);
+        fs::permissions(dir / name, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(run((dir / name).string()), std::nullopt) << console.output();
+        const fs::path translated = dir / ("translated_" + name);
+        EXPECT_EQ(page_count(translated), 1);
+        EXPECT_EQ(page_count(dir / ("merged_translated_" + name)), 1);
+        EXPECT_FALSE(fs::exists(dir / ("backup_" + name)));
+        EXPECT_NE(testing_support::page_text(translated, 0).find("这是一段翻译后的中文文本"), std::string::npos);
+    }
+}
+
 TEST_F(JobTest, ARangeNamesTheDocumentsByItsPages) {
     struct Case {
         std::string input;

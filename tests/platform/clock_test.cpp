@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <stdexcept>
 
-TEST(Clock, NegativePauseFails) {
-    EXPECT_THROW(platform::sleep_seconds(-0.1), std::invalid_argument);
+TEST(Clock, PausesThatCannotBeWaitedForFail) {
+    for (double pause : {-0.1, -std::numeric_limits<double>::infinity(), std::nan(""), 1e300,
+                         std::numeric_limits<double>::infinity(), 1e10}) {
+        SCOPED_TRACE(pause);
+        EXPECT_THROW(platform::sleep_seconds(pause), std::invalid_argument);
+    }
     EXPECT_NO_THROW(platform::sleep_seconds(0));
 }
 

@@ -151,6 +151,17 @@ TEST(Config, UnreadableFilesTakeTheFailureBranch) {
         {"top-level array", "[" + base().dump() + "]"},
         {"invalid JSON", "{\"translation\": \"bing\","},
         {"empty file", ""},
+        // Turned back into text, so deep nesting would overflow the stack.
+        {"key nested 100,000 levels deep", [] {
+             std::string s = base().dump();
+             return s.replace(s.find("\"BK\""), 4, std::string(100000, '[') + std::string(100000, ']'));
+         }()},
+        {"pause nested 100,000 levels deep", [] {
+             std::string s = base().dump();
+             const std::string pause = "\"sleep_seconds\":1";
+             return s.replace(s.find(pause), pause.size(),
+                              "\"sleep_seconds\":" + std::string(100000, '[') + "1" + std::string(100000, ']'));
+         }()},
         {"Latin-1 text", [] {
              std::string s = base().dump();
              return s.replace(s.find("bing"), 4, "b\xe9ing");

@@ -10,6 +10,10 @@ namespace testing_support {
 
 std::filesystem::path fixture(const std::string& name) { return std::filesystem::path(VELMO_FIXTURES_DIR) / name; }
 
+std::filesystem::path hostile(const std::string& name) {
+    return std::filesystem::path(VELMO_FIXTURES_DIR).parent_path() / "hostile" / name;
+}
+
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {

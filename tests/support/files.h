@@ -12,6 +12,8 @@ inline constexpr const char* kChineseFont = "/usr/share/fonts/truetype/droid/Dro
 
 // Path of a file in the shared fixture folder (read-only: copy before writing next to it).
 std::filesystem::path fixture(const std::string& name);
+// Path of a file in the shared folder of hostile inputs beside it (README there).
+std::filesystem::path hostile(const std::string& name);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {

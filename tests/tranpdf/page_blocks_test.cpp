@@ -209,10 +209,16 @@ TEST(PageBlocks, DuplicatesAreKept) {
 // analysis throws, while the other pages are analysed.
 TEST(PageBlocks, AnUnreadablePageFailsAlone) {
     TempDir dir;
-    std::string bytes = testing_support::make_pdf({{testing_support::text_at(72, 700, words(4))}});
-    auto at = bytes.find("/Count 1");
+    // Both pages hang under a node of the page tree that counts only one, so MuPDF cannot find
+    // the second (the cross-reference table is off after the edit, which MuPDF repairs).
+    testing_support::PdfExtras extras;
+    extras.objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 7 0 R] /Count 1 >>");
+    const std::string page = testing_support::text_at(72, 700, words(4));
+    std::string bytes = testing_support::make_pdf({{page}, {page}}, extras);
+    const std::string kids = "/Kids [5 0 R 7 0 R ]";
+    auto at = bytes.find(kids);
     ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, 8, "/Count 2");  // the page tree promises a second page it does not have
+    bytes.replace(at, kids.size(), "/Kids [" + std::to_string(testing_support::first_extra_object(2)) + " 0 R]");
     testing_support::write_file(dir / "short.pdf", bytes);
     auto doc = pdf::Document::open((dir / "short.pdf").string());
     ASSERT_EQ(doc.page_count(), 2);

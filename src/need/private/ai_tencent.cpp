@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/settings.h"
+#include "text/json.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ nlohmann::json AiTencentBase::_proccessResult(std::string_view content) const {
     if (!text::is_valid_utf8(content)) throw ServiceError("the Tencent AI open platform answered with invalid UTF-8");
     nlohmann::json reply;
     try {
-        reply = nlohmann::json::parse(content);
+        reply = text::parse_json(content);
     } catch (const nlohmann::json::parse_error& e) {
         throw ServiceError("the Tencent AI open platform answered with a body that is not JSON (at byte " +
                            std::to_string(e.byte) + ")");

@@ -1,5 +1,7 @@
 #include "need/private/service_reply.h"
 
+#include "text/json.h"
+
 namespace need::private_ {
 namespace {
 
@@ -28,7 +30,7 @@ platform::http::Response ServiceReply::send(const platform::http::Request& reque
 }
 
 nlohmann::json ServiceReply::parse(const std::string& body) const {
-    nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json value = text::parse_json(body, /*allow_exceptions=*/false);
     if (value.is_discarded()) fail("reply is not JSON");
     return value;
 }

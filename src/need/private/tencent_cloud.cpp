@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/settings.h"
+#include "text/json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,7 @@ std::optional<std::string> string_member(const nlohmann::json& object, const cha
 
 std::string target_text(const platform::http::Response& reply, const std::string& secretId,
                         const std::string& secretKey) {
-    const nlohmann::json json = nlohmann::json::parse(reply.body, nullptr, false);
+    const nlohmann::json json = text::parse_json(reply.body, false);
     if (json.is_discarded()) {
         throw ServiceError("Tencent Cloud answered with HTTP status " + std::to_string(reply.status) +
                            " and a body that is not JSON");

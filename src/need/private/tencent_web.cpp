@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/interrupt.h"
 #include "platform/settings.h"
+#include "text/json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +61,7 @@ std::tuple<std::optional<std::string>, std::string, std::string> Tencent::get_qt
     request.headers = {{"User-Agent", kUserAgent}};
     const platform::http::Response reply = platform::http::send(request);
 
-    const nlohmann::json json = nlohmann::json::parse(reply.body, nullptr, false);
+    const nlohmann::json json = text::parse_json(reply.body, false);
     if (json.is_discarded()) throw ServiceError("the Tencent web translator's token reply is not JSON");
     const auto token = [&json](const char* name) {
         if (!json.is_object() || !json.contains(name) || !json[name].is_string()) {
@@ -96,7 +97,7 @@ std::optional<std::string> Tencent::getHtml(const std::string& url, const platfo
         request.headers = headers;
         request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         request.body = platform::http::form_encode(data);
-        const nlohmann::json reply = nlohmann::json::parse(platform::http::send(request).body);
+        const nlohmann::json reply = text::parse_json(platform::http::send(request).body);
         const nlohmann::json& records = reply.at("translate").at("records");
         if (!records.is_array()) return std::nullopt;
         std::string joined;

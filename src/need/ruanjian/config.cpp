@@ -3,6 +3,7 @@
 #include "need/ruanjian/end_request.h"
 #include "platform/clock.h"
 #include "platform/open_with_app.h"
+#include "text/json.h"
 #include "text/pyformat.h"
 #include "text/pyparse.h"
 #include "text/utf8.h"
@@ -103,7 +104,7 @@ void read_keys(State& state, platform::Console& console) {
     const std::string content = system_text_to_utf8(read_bytes(state.config_file));
     // A byte-order mark is not JSON, though the JSON reader would skip it.
     if (content.rfind("\xEF\xBB\xBF", 0) == 0) throw ConfigError("byte-order mark");
-    const json config = json::parse(content);
+    const json config = text::parse_json(content);
     if (!config.is_object()) throw ConfigError("not a JSON object");
 
     state.translation = as_text(key(config, "translation"));

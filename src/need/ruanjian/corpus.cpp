@@ -3,6 +3,7 @@
 #include "need/ruanjian/corpus_file.h"
 #include "platform/http.h"
 #include "platform/settings.h"
+#include "text/json.h"
 #include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@ json fetch_corpus(const std::string& key_id) {
     request.connect_timeout = 10;
     request.read_timeout = 10;
     const platform::http::Response response = platform::http::send(request);
-    return json::parse(response.body);
+    return text::parse_json(response.body);
 }
 
 void merge_corpus(tranpdf::Corpus& corpus, const json& reply) {
