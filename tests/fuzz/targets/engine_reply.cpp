@@ -1,6 +1,6 @@
 // A Tencent AI open platform reply body, decoded as the engine does and written back as text.
 #include "need/private/ai_tencent.h"
-#include "need/private/tencent_error.h"
+#include "need/private/service_error.h"
 
 #include <string_view>
 
