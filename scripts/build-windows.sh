@@ -3,7 +3,8 @@
 # packages, and tests it under Wine.
 #
 #   build-windows.sh                   build velmo.exe and write dist/velmo-windows-x64.zip
-#   build-windows.sh --test            the same, and run the unit tests under Wine
+#   build-windows.sh --test            the same, and run the unit tests under Wine (for now the
+#                                      Windows tests with HTTP through libcurl on Schannel)
 #   build-windows.sh --platform-tests  only the platform and text layers and their tests (plus the
 #                                      Windows behaviours of tests/windows), run under Wine; this
 #                                      needs no PDF library and is what scripts/test.sh runs
@@ -116,6 +117,13 @@ link_json_headers() {
   ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
 }
 
+# cpp-httplib serves the loopback servers of the tests: its header-only form from Debian's source
+# (Debian's binary package splits it into a Linux library).
+link_httplib_header() {
+  mkdir -p "$deps/include"
+  ln -sfn "$(debian_source cpp-httplib)/httplib.h" "$deps/include/httplib.h"
+}
+
 # The libraries MuPDF, qpdf and the HTTP client need, each from its Debian source package.
 build_libraries() {
   cmake_dep zlib "$root/windows/zlib" -DZLIB_SOURCE_DIR="$(debian_source zlib)"
@@ -147,5 +155,10 @@ if [ "$mode" = platform ]; then
 fi
 
 build_libraries
+if [ "$mode" = test ]; then
+  link_httplib_header
+  velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON
+  wine_ctest "$bw/full"
+fi
 echo "build-windows: the libraries are built in $deps; MuPDF and velmo.exe are not built yet (use --platform-tests for the tests)" >&2
 exit 1
