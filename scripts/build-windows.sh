@@ -3,7 +3,8 @@
 # packages, and tests it under Wine.
 #
 #   build-windows.sh                   build velmo.exe and write dist/velmo-windows-x64.zip
-#   build-windows.sh --test            the same, and run the unit tests under Wine
+#   build-windows.sh --test            the same, and run the unit tests under Wine (for now the
+#                                      Windows tests with HTTP through libcurl on Schannel)
 #   build-windows.sh --platform-tests  only the platform and text layers and their tests (plus the
 #                                      Windows behaviours of tests/windows), run under Wine; this
 #                                      needs no PDF library and is what scripts/test.sh runs
@@ -26,6 +27,8 @@ srcs=$bw/src
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${VELMO_JOBS:-$(nproc)}
 mkdir -p "$deps/.built" "$srcs"
+# pkg-config sees only the Windows libraries built here, never the machine's own.
+export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig:$deps/share/pkgconfig" PKG_CONFIG_PATH=""
 
 log() { printf 'build-windows: %s\n' "$*"; }
 
@@ -42,13 +45,19 @@ cmake_dep() {
   local name=$1 source=$2
   shift 2
   [ -e "$deps/.built/$name" ] && return 0
-  log "building $name"
-  cmake -S "$source" -B "$bw/deps-build/$name" -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
-  cmake --build "$bw/deps-build/$name" -j "$jobs" >/dev/null
-  cmake --install "$bw/deps-build/$name" >/dev/null
+  log "building $name (log: build-windows/deps-build/$name.log)"
+  local logfile=$bw/deps-build/$name.log
+  mkdir -p "$bw/deps-build"
+  if ! { cmake -S "$source" -B "$bw/deps-build/$name" -G Ninja -Wno-dev \
+           -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+           -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" \
+           -DBUILD_SHARED_LIBS=OFF "$@" &&
+         cmake --build "$bw/deps-build/$name" -j "$jobs" &&
+         cmake --install "$bw/deps-build/$name"; } >"$logfile" 2>&1; then
+    tail -n 30 "$logfile" >&2
+    echo "build-windows: building $name failed" >&2
+    exit 1
+  fi
   touch "$deps/.built/$name"
 }
 
@@ -108,6 +117,34 @@ link_json_headers() {
   ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
 }
 
+# cpp-httplib serves the loopback servers of the tests: its header-only form from Debian's source
+# (Debian's binary package splits it into a Linux library).
+link_httplib_header() {
+  mkdir -p "$deps/include"
+  ln -sfn "$(debian_source cpp-httplib)/httplib.h" "$deps/include/httplib.h"
+}
+
+# The libraries MuPDF, qpdf and the HTTP client need, each from its Debian source package.
+build_libraries() {
+  cmake_dep zlib "$root/windows/zlib" -DZLIB_SOURCE_DIR="$(debian_source zlib)"
+  # Without SIMD: Debian's nasm is not among the build tools.
+  cmake_dep libjpeg-turbo "$(debian_source libjpeg-turbo)" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+  cmake_dep openjpeg2 "$(debian_source openjpeg2)" -DBUILD_CODEC=OFF -DBUILD_TESTING=OFF
+  cmake_dep freetype "$(debian_source freetype)" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON
+  cmake_dep harfbuzz "$(debian_source harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=ON \
+    -DHB_BUILD_UTILS=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DBUILD_TESTING=OFF
+  # libcurl on Windows' own TLS (Schannel), so the system's certificate store is used.
+  cmake_dep curl "$(debian_source curl)" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DBUILD_CURL_EXE=OFF \
+    -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_UNICODE=ON \
+    -DBUILD_TESTING=OFF -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+  # qpdf with its own (native) crypto. Its configure checks miss mingw's stdint.h, which its AES
+  # code needs, hence the forced include.
+  cmake_dep qpdf "$(debian_source qpdf)" -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF \
+    -DBUILD_STATIC_LIBS=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="-include cstdint"
+}
+
 build_icu
 build_googletest
 link_json_headers
@@ -117,5 +154,11 @@ if [ "$mode" = platform ]; then
   exit 0
 fi
 
-echo "build-windows: the full Windows build is not there yet; use --platform-tests" >&2
+build_libraries
+if [ "$mode" = test ]; then
+  link_httplib_header
+  velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON
+  wine_ctest "$bw/full"
+fi
+echo "build-windows: the libraries are built in $deps; MuPDF and velmo.exe are not built yet (use --platform-tests for the tests)" >&2
 exit 1

@@ -3,6 +3,8 @@
 #pragma once
 
 #ifdef _WIN32
+#include <winsock2.h>  // before windows.h, for the tests that use sockets
+
 #include "platform/wide_text.h"
 
 #include <cstdlib>
