@@ -161,8 +161,8 @@ def main():
         serve_engine()
         return 0
     builds = []
-    for spec in args.velmo or ["velmo=" + os.path.join(HERE, "..", "build", "velmo")]:
-        label, _, path = spec.partition("=")
+    for arg in args.velmo or ["velmo=" + os.path.join(HERE, "..", "build", "velmo")]:
+        label, _, path = arg.partition("=")
         builds.append((label, path))
 
     engine, port = start_engine()

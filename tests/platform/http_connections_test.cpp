@@ -26,13 +26,7 @@ using testing_support::TestServer;
 
 namespace {
 
-http::Request get(const std::string& url) {
-    http::Request r;
-    r.url = url;
-    r.connect_timeout = 5;
-    r.read_timeout = 5;
-    return r;
-}
+http::Request get(const std::string& url) { return testing_support::get_request(url); }
 
 http::Request post(const std::string& url, std::string body) {
     http::Request r = get(url);

@@ -24,13 +24,7 @@ using testing_support::TestServer;
 
 namespace {
 
-http::Request get(const std::string& url) {
-    http::Request r;
-    r.url = url;
-    r.connect_timeout = 5;
-    r.read_timeout = 5;
-    return r;
-}
+http::Request get(const std::string& url) { return testing_support::get_request(url); }
 
 Reply reply(int status, std::string body, http::Pairs headers = {}) {
     Reply r;

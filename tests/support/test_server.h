@@ -70,4 +70,13 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A GET of url with 5-second connect and read time-outs, for tests of the HTTP layer.
+inline platform::http::Request get_request(const std::string& url) {
+    platform::http::Request r;
+    r.url = url;
+    r.connect_timeout = 5;
+    r.read_timeout = 5;
+    return r;
+}
+
 }  // namespace testing_support
