@@ -3,6 +3,7 @@
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "platform/settings.h"
+#include "support/loopback_listener.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +55,8 @@ public:
     };
 
     explicit ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            throw std::runtime_error("scripted server could not listen");
-        }
-        port_ = ntohs(addr.sin_port);
+        listener_ = testing_support::listen_on_loopback(8, port_);
+        if (listener_ < 0) throw std::runtime_error("scripted server could not listen");
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {

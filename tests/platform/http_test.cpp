@@ -1,6 +1,7 @@
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "platform/settings.h"
+#include "support/loopback_listener.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class FullBacklog {
 public:
     FullBacklog() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener_ = testing_support::listen_on_loopback(0, port_);
+        if (listener_ < 0) return;
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return;
-        }
-        port_ = ntohs(addr.sin_port);
+        addr.sin_port = htons(static_cast<uint16_t>(port_));
         for (int i = 0; i < 8 && !full_; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             if (fd < 0) return;
