@@ -287,6 +287,7 @@ TEST(PageLoop, AFailedPageIsReportedAndTheNextPageGoesOn) {
     std::vector<Case> cases = {
         {"no value", std::nullopt, "bing"},
         {"empty translation", std::string(), "bing"},
+        {"translation not UTF-8", std::string("\xff\xfe"), "bing"},
         {"unknown engine", std::nullopt, "Bing"},
     };
     for (const auto& c : cases) {

@@ -6,7 +6,6 @@
 #include "need/tranpdf/words.h"
 #include "pdf/textbox.h"
 #include "platform/interrupt.h"
-#include "text/utf8.h"
 
 #include <stdexcept>
 
@@ -159,15 +158,14 @@ private:
             fanyi_(repalce_text, translations_, options_.key_id, options_.secret_id, options_.sleep_seconds);
 
         // What would fail at once when set on its own fails here, after the blocks before it
-        // are set: a rectangle without area before it is blanked, a missing, empty or broken
-        // translation or a size below one point after it is blanked.
+        // are set: a rectangle without area before it is blanked, a missing translation after
+        // it is blanked (as does a translation the typesetter refuses, inside add).
         if (!(rect_blk.x1 > rect_blk.x0 && rect_blk.y1 > rect_blk.y0)) {
             throw std::runtime_error("a block without area");
         }
-        if (!translate_result || translate_result->empty() || !text::is_valid_utf8(*translate_result) ||
-            style.fonts < 1) {
+        if (!translate_result) {
             passes_.add(rect_blk, std::nullopt, style.fonts, style.align);
-            throw std::runtime_error("the block's translation cannot be set");
+            throw std::runtime_error("the engine gave no translation");
         }
         passes_.add(rect_blk, std::move(translate_result), style.fonts, style.align);
     }
