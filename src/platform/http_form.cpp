@@ -1,18 +1,15 @@
 // The pieces of platform::http that need no network: encoding and header look-up.
 #include "platform/http.h"
+#include "platform/http_exchange.h"
 
 #include <algorithm>
 
 namespace platform::http {
-namespace {
-
 bool ascii_iequal(std::string_view a, std::string_view b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-}  // namespace
 
 std::optional<std::string> Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
