@@ -2,9 +2,12 @@
 // travel with the program, in the folder of velmo.exe.
 #ifdef _WIN32
 #include "platform/fallback_fonts.h"
+#include "platform/files.h"
 #include "platform/wide_text.h"
 
-#include <windows.h>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -12,30 +15,20 @@ namespace {
 // The same families as on Linux, as the Windows package ships them.
 constexpr const wchar_t* kFiles[] = {L"DejaVuSans.ttf", L"Symbola.ttf"};
 
-std::wstring program_folder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::vector<std::string> fallback_font_files() {
     std::vector<std::string> out;
-    const std::wstring folder = program_folder();
+    std::filesystem::path folder;
+    try {
+        folder = program_folder();
+    } catch (const std::runtime_error&) {
+        return out;  // no folder to look in: no fallback fonts
+    }
+    std::error_code ec;
     for (const wchar_t* name : kFiles) {
-        const std::wstring path = folder + name;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(narrow(path));
+        const std::filesystem::path path = folder / name;
+        if (std::filesystem::is_regular_file(path, ec)) out.push_back(narrow(path.wstring()));
     }
     return out;
 }

@@ -12,6 +12,11 @@ namespace platform {
 std::filesystem::path fs_path(const std::string& utf8);
 // True when something (a file or a folder) exists at the UTF-8 path.
 bool path_exists(const std::string& path);
+#ifdef _WIN32
+// The folder of the running program, where the Windows package keeps the files it ships with.
+// Throws std::runtime_error when the system does not tell.
+std::filesystem::path program_folder();
+#endif
 
 class PendingFile {
 public:

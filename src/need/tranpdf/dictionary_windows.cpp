@@ -3,8 +3,7 @@
 // are in the "dictionaries" folder beside velmo.exe.
 #ifdef _WIN32
 #include "need/tranpdf/dictionary.h"
-
-#include <windows.h>
+#include "platform/files.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -12,29 +11,12 @@
 #include <system_error>
 
 namespace need::tranpdf {
-namespace {
-
-std::filesystem::path program_folder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) throw std::runtime_error("cannot find the program's folder");
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return std::filesystem::path(path).parent_path();
-}
-
-}  // namespace
 
 void open_dictionary(const std::string& tag) {
     // A tag names a file in the folder, never a path.
     if (tag.empty() || tag.find_first_of("/\\:") != std::string::npos || tag.find("..") != std::string::npos)
         throw std::runtime_error("dictionary not available");
-    const auto folder = program_folder() / "dictionaries";
+    const auto folder = platform::program_folder() / "dictionaries";
     const std::u8string name(tag.begin(), tag.end());
     std::error_code ec;
     for (const char8_t* ext : {u8".dic", u8".aff"}) {
