@@ -1,5 +1,6 @@
 #include "pdf/redaction.h"
 
+#include "pdf/area_redaction.h"
 #include "pdf/content.h"
 #include "pdf/image_refs.h"
 
@@ -52,6 +53,36 @@ void redact_page(fz_context* ctx, pdf_page* page) {
     pdf_redact_page(ctx, page->doc, page, &opts);
 }
 
+// The areas of the page's own redaction annotations, which a redaction carries out with its
+// rectangles (in user space, as they are stored).
+void add_redaction_annotations(fz_context* ctx, pdf_page* page, std::vector<fz_quad>& quads) {
+    std::vector<pdf_obj*> annots;
+    pdf_annot* a = nullptr;
+    guarded(ctx, [&] { a = pdf_first_annot(ctx, page); });
+    while (a) {
+        pdf_obj* obj = nullptr;
+        guarded(ctx, [&] {
+            if (pdf_annot_type(ctx, a) == PDF_ANNOT_REDACT) obj = pdf_annot_obj(ctx, a);
+            a = pdf_next_annot(ctx, a);
+        });
+        if (obj) annots.push_back(obj);
+    }
+    for (pdf_obj* annot : annots) {
+        int n = 0;
+        fz_rect rect{};
+        guarded(ctx, [&] {
+            n = pdf_array_len(ctx, pdf_dict_get(ctx, annot, PDF_NAME(QuadPoints)));
+            rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+        });
+        if (n == 0) quads.push_back(fz_quad_from_rect(rect));
+        for (int i = 0; i + 8 <= n; i += 8) {
+            fz_quad q{};
+            guarded(ctx, [&] { q = pdf_to_quad(ctx, pdf_dict_get(ctx, annot, PDF_NAME(QuadPoints)), i); });
+            quads.push_back(q);
+        }
+    }
+}
+
 pdf_page* pdf_of(const Page& page) {
     pdf_page* p = page.pdf();
     if (!p) throw Error("not a PDF page");
@@ -71,28 +102,13 @@ void redact_rects(const Page& page, const std::vector<fz_rect>& rects) {
     for (const fz_rect& rect : rects)
         if (!(rect.x1 > rect.x0 && rect.y1 > rect.y0)) throw Error("redaction rectangle has no area");
     if (rects.empty()) return;
-    std::vector<fz_quad> quads;
-    quads.reserve(rects.size());
-    fz_rect all = fz_empty_rect;
-    for (const fz_rect& rect : rects) {
-        quads.push_back(fz_quad_from_rect(rect));
-        all = fz_union_rect(all, rect);
-    }
     fz_context* ctx = page.ctx();
-    const RedactionImages images(page);  // gives back what the redaction keeps of them
-    guarded(ctx, [&] {
-        // One annotation holding every rectangle as a quad: MuPDF tests each glyph against
-        // each redaction annotation, looking up its dictionary every time, while the quads of
-        // one annotation are only read from an array. Quads and rectangles redact alike.
-        pdf_annot* annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
-        fz_try(ctx) {
-            pdf_set_annot_rect(ctx, annot, all);
-            pdf_set_annot_quad_points(ctx, annot, static_cast<int>(quads.size()), quads.data());
-        }
-        fz_always(ctx) { pdf_drop_annot(ctx, annot); }
-        fz_catch(ctx) { fz_rethrow(ctx); }
-        redact_page(ctx, p);
-    });
+    const fz_matrix to_user = page_to_user(page);
+    RedactionAreas areas;
+    for (const fz_rect& rect : rects) areas.quads.push_back(fz_transform_quad(fz_quad_from_rect(rect), to_user));
+    add_redaction_annotations(ctx, p, areas.quads);
+    for (const fz_quad& q : areas.quads) areas.rects.push_back(fz_rect_from_quad(q));
+    guarded(ctx, [&] { filter_areas(ctx, p, areas); });
 }
 
 void paint_white(const Page& page, fz_rect rect) {

@@ -13,9 +13,10 @@ namespace pdf {
 void anchor_text(const Page& page);
 
 // Redacts the rectangles (page coordinates) in one pass over the page's content and the form
-// XObjects it draws: text under any of them is removed, image pixels under them are blanked,
-// nothing black is drawn and nothing is painted. Throws Error for a rectangle without area
-// (the page is then unchanged).
+// XObjects it draws near them: text under any of them is removed, image pixels under them are
+// blanked, nothing black is drawn and nothing is painted; the page's text objects are anchored
+// as by anchor_text on the way. Throws Error for a rectangle without area (the page is then
+// unchanged).
 void redact_rects(const Page& page, const std::vector<fz_rect>& rects);
 
 // Paints the rectangle (page coordinates) white over what the page shows.

@@ -31,23 +31,33 @@ TEST(RedactionImages, ImagesOutsideTheRectangleAreNotKept) {
     bytes.insert(bytes.find(xobjects) + xobjects.size(), "/Fm1 " + std::to_string(form) + " 0 R ");
     testing_support::write_file(dir / "images.pdf", bytes);
 
-    auto doc = pdf::Document::open((dir / "images.pdf").string());
-    auto page = doc.load_page(0);
-    fz_context* ctx = doc.ctx();
-    pdf_obj* resources = pdf_page_resources(ctx, page.pdf());
-    fz_image* page_image = pdf_load_image(ctx, doc.pdf(), pdf_dict_getp(ctx, resources, "XObject/Im1"));
-    fz_image* form_image = pdf_load_image(
-        ctx, doc.pdf(), pdf_dict_getp(ctx, pdf_dict_getp(ctx, resources, "XObject/Fm1"), "Resources/XObject/Im1"));
-    const int page_before = refs(page_image);
-    const int form_before = refs(form_image);
+    // One rectangle at a time through MuPDF's redaction, and in the passes' own filter.
+    for (bool passes : {false, true}) {
+        SCOPED_TRACE(passes ? "redact_rects" : "redact_rect");
+        auto doc = pdf::Document::open((dir / "images.pdf").string());
+        auto page = doc.load_page(0);
+        fz_context* ctx = doc.ctx();
+        pdf_obj* resources = pdf_page_resources(ctx, page.pdf());
+        fz_image* page_image = pdf_load_image(ctx, doc.pdf(), pdf_dict_getp(ctx, resources, "XObject/Im1"));
+        fz_image* form_image = pdf_load_image(
+            ctx, doc.pdf(), pdf_dict_getp(ctx, pdf_dict_getp(ctx, resources, "XObject/Fm1"), "Resources/XObject/Im1"));
+        const int page_before = refs(page_image);
+        const int form_before = refs(form_image);
 
-    // Page coordinates, top left: the text at the top, far from both images.
-    for (int i = 0; i < 3; ++i) pdf::redact_rect(page, fz_rect{70, 80, 200, 100});
+        // Page coordinates, top left: the text at the top, far from both images.
+        for (int i = 0; i < 3; ++i) {
+            if (passes) {
+                pdf::redact_rects(page, {fz_rect{70, 80, 200, 100}});
+            } else {
+                pdf::redact_rect(page, fz_rect{70, 80, 200, 100});
+            }
+        }
 
-    EXPECT_EQ(refs(page_image), page_before);
-    EXPECT_EQ(refs(form_image), form_before);
-    fz_drop_image(ctx, page_image);
-    fz_drop_image(ctx, form_image);
+        EXPECT_EQ(refs(page_image), page_before);
+        EXPECT_EQ(refs(form_image), form_before);
+        fz_drop_image(ctx, page_image);
+        fz_drop_image(ctx, form_image);
+    }
 }
 
 }  // namespace

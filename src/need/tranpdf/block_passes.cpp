@@ -36,7 +36,6 @@ bool reaches(const fz_rect& glyphs, const fz_rect& rect) {
 void BlockPasses::begin(const pdf::Page& page) {
     page_ = page;
     waiting_.clear();
-    anchored_ = false;
     passes_ = 0;
 }
 
@@ -70,10 +69,6 @@ void BlockPasses::flush() {
     std::vector<fz_rect> rects;
     rects.reserve(blocks.size());
     for (const Block& b : blocks) rects.push_back(b.rect);
-    if (!anchored_) {
-        pdf::anchor_text(*page_);
-        anchored_ = true;
-    }
     pdf::redact_rects(*page_, rects);
     ++passes_;
     for (const Block& b : blocks) {

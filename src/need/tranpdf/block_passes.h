@@ -26,8 +26,7 @@ public:
     // 1 point until it fits). A block that comes near a waiting one first flushes those.
     void add(fz_rect rect, std::optional<std::string> text, int fonts, pdf::Align align);
 
-    // Blanks and typesets the waiting blocks: one redaction pass. The page's text objects are
-    // anchored once, before its first pass.
+    // Blanks and typesets the waiting blocks: one redaction pass.
     void flush();
 
     // Redaction passes made since begin() (for benchmarks).
@@ -49,7 +48,6 @@ private:
     pdf::Typesetter& setter_;
     std::optional<pdf::Page> page_;
     std::vector<Block> waiting_;
-    bool anchored_ = false;
     int passes_ = 0;
     // Whether a text box has been set without an error: until then writing it may fail, so each
     // block is flushed at once and a failure comes where it would one block at a time.
