@@ -1,6 +1,7 @@
 #include "pdf/document.h"
 
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -95,6 +96,32 @@ Page Document::load_page(int index) const {
 
 pdf_document* Document::pdf() const { return pdf_specifics(ctx(), doc()); }
 
+namespace {
+
+// The cleaning that saving does, without going into the resources of the pages' content (the
+// annotations' appearances are cleaned whole, as saving would). Plain C calls only: runs inside
+// guarded.
+void clean_pages(fz_context* ctx, pdf_document* doc) {
+    pdf_filter_options pages;
+    std::memset(&pages, 0, sizeof pages);
+    pages.sanitize = 1;
+    pdf_filter_options annots = pages;
+    annots.recurse = 1;
+    const int n = pdf_count_pages(ctx, doc);
+    for (int i = 0; i < n; ++i) {
+        pdf_page* page = pdf_load_page(ctx, doc, i);
+        fz_try(ctx) {
+            pdf_filter_page_contents(ctx, doc, page, &pages);
+            for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot))
+                pdf_filter_annot_contents(ctx, doc, annot, &annots);
+        }
+        fz_always(ctx) { fz_drop_page(ctx, &page->super); }
+        fz_catch(ctx) { fz_rethrow(ctx); }
+    }
+}
+
+}  // namespace
+
 void Document::save(const std::string& path, const SaveOptions& options) const {
     pdf_document* p = pdf();
     if (!p) throw Error("not a PDF document");
@@ -105,6 +132,11 @@ void Document::save(const std::string& path, const SaveOptions& options) const {
     opts.do_compress = options.deflate ? 1 : 0;
     opts.do_compress_images = options.deflate ? 1 : 0;
     opts.do_compress_fonts = options.deflate ? 1 : 0;
+    if (options.clean && !options.clean_resources) {
+        guarded(ctx(), [&] { clean_pages(ctx(), p); });
+        opts.do_clean = 0;
+        opts.do_sanitize = 0;
+    }
     const char* out = path.c_str();
     guarded(ctx(), [&] { pdf_save_document(ctx(), p, out, &opts); });
 }

@@ -42,6 +42,10 @@ private:
 struct SaveOptions {
     int garbage = 4;
     bool clean = true;
+    // With clean: whether the forms, patterns and Type 3 glyphs that pages draw are cleaned too,
+    // besides the pages' own content. Left out, a form is stored as it stands, one read from the
+    // file without being decompressed and compressed again.
+    bool clean_resources = true;
     bool deflate = true;
 };
 

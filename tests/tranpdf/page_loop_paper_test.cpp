@@ -119,4 +119,48 @@ TEST(PageLoopOnAPaper, TranslatedBlocksHoldChineseOnlyAndTheRestKeepsItsEnglish)
     EXPECT_GT(kept, 3);
 }
 
+// The page rendered at 144 dpi, RGB.
+std::vector<unsigned char> render(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    fz_pixmap* pix = nullptr;
+    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_rgb(ctx), 0); });
+    std::vector<unsigned char> out(pix->samples, pix->samples + static_cast<size_t>(pix->h) * pix->stride);
+    fz_drop_pixmap(ctx, pix);
+    return out;
+}
+
+// The translated document saved as the job saves it, its forms no block came near not cleaned,
+// renders as one saved with every form cleaned.
+TEST(PageLoopOnAPaper, TheTranslatedSaveRendersAsAFullyCleanedOne) {
+    TempDir dir;
+    const auto paper = dir.copy_fixture("tracemonkey-pldi-09.pdf");
+    auto translated = [&](const std::filesystem::path& out, const pdf::SaveOptions& save) {
+        auto doc = pdf::Document::open(paper.string());
+        const auto layouts = layout::analyse(doc);
+        std::string translations = "bing";
+        PageLoopOptions options;
+        options.font_size = 9;
+        options.watermark = "本文由 velmo 翻译";
+        options.font_file = kDroid;
+        platform::MemoryConsole console;
+        translate_pages(
+            doc, [&](const pdf::Page& p, int n) { return analyse_page(p, layouts.at(static_cast<size_t>(n))); }, {},
+            translations, options,
+            [](const std::string& t, const std::string&, const std::string&, const std::string&, double) {
+                return std::optional<std::string>(chinese_for(t));
+            },
+            console);
+        doc.save(out.string(), save);
+    };
+    translated(dir / "cleaned.pdf", pdf::SaveOptions{});
+    translated(dir / "job.pdf", kTranslatedSave);
+    EXPECT_EQ(std::system(("qpdf --check '" + (dir / "job.pdf").string() + "' >/dev/null 2>&1").c_str()), 0);
+
+    auto cleaned = pdf::Document::open((dir / "cleaned.pdf").string());
+    auto job = pdf::Document::open((dir / "job.pdf").string());
+    ASSERT_EQ(job.page_count(), cleaned.page_count());
+    for (int n = 0; n < job.page_count(); ++n)
+        EXPECT_TRUE(render(job.load_page(n)) == render(cleaned.load_page(n))) << "page " << n + 1;
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ std::string ranged_name(const std::string& name, long long start_page, long long
 void save_atomically(const pdf::Document& doc, const std::string& path) {
     if (doc.page_count() == 0) throw std::runtime_error("a document without pages cannot be saved");
     platform::PendingFile pending(path);
-    doc.save(pending.temp_path());
+    doc.save(pending.temp_path(), kTranslatedSave);
     pending.commit();
 }
 

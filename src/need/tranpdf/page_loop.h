@@ -34,6 +34,10 @@ struct PageLoopOptions {
 // The message printed for a page on which something failed.
 extern const char* const kPageFailureMessage;
 
+// How the translated document is saved: garbage 4, clean, deflate, where clean leaves alone the
+// forms that the redaction passes left alone (those no block came near).
+inline constexpr pdf::SaveOptions kTranslatedSave{.clean_resources = false};
+
 // Translates the pages of cur_pdf in place, printing progress to console. A page on which
 // anything fails (Ctrl+C included) is reported and left as far as it got; the loop goes on.
 // translations may be switched to "alibaba" for the rest of the job when the corpus is used.
