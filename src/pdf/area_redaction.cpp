@@ -11,9 +11,11 @@
 namespace pdf {
 namespace {
 
-// How far a glyph may reach outside the form that clips it: a form drawn closer than this to an
-// area is filtered, since a glyph straddling its edge would lose its visible part too.
-constexpr float kGlyphReach = 20;
+// How far the box of a glyph that shows inside a form may reach outside the form's edge (the
+// box is the font's, beyond the ink): a form drawn closer than this to an area is filtered, since
+// such a glyph would go whole, its visible part with it. Papers set captions and text farther
+// than this from their figures.
+constexpr float kGlyphReach = 10;
 // How deep q ... Q nesting is followed for the transform; beyond it every form is filtered.
 constexpr int kDepth = 64;
 
