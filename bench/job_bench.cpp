@@ -83,7 +83,7 @@ void BM_Job(benchmark::State& state, const std::string& paper, int times) {
         loop += since(t);
 
         t = Clock::now();
-        doc.save(translated);
+        doc.save(translated, kTranslatedSave);
         save += since(t);
 
         t = Clock::now();
