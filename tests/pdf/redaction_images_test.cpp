@@ -21,7 +21,9 @@ TEST(RedactionImages, ImagesOutsideTheRectangleAreNotKept) {
     extras.objects.push_back(
         "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
         "/Length 1 >>\nstream\n\x80\nendstream");
-    const std::string content = "q 100 0 0 100 300 500 cm /Im1 Do Q q 50 0 0 50 300 300 cm /Fm1 Do Q " +
+    // An inline image too, which the content filter owns differently.
+    const std::string content = "q 100 0 0 100 300 500 cm /Im1 Do Q q 50 0 0 50 300 300 cm /Fm1 Do Q "
+                                "q 20 0 0 20 100 400 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x40 EI Q " +
                                 testing_support::text_at(72, 100, "Hello there") +
                                 testing_support::text_at(72, 700, "Redacted text");
     std::string bytes = testing_support::make_pdf({testing_support::PdfPage{content}}, extras);
