@@ -199,9 +199,8 @@ void hooked_cm(fz_context* ctx, pdf_processor* proc, float a, float b, float c, 
     h.cm(ctx, proc, a, b, c, d, e, f);
 }
 
-// MuPDF 1.21 misplaces the text of a text object that follows one whose text a redaction
-// removed entirely: the unsent position of the removed text is added to the next one. An
-// explicit identity text matrix (what BT sets anyway) makes every position absolute again.
+// The explicit identity text matrix after BT that anchor_text writes into the content (see
+// there), handed to the filter directly.
 void hooked_BT(fz_context* ctx, pdf_processor* proc) {
     hooks->BT(ctx, proc);
     proc->op_Tm(ctx, proc, 1, 0, 0, 1, 0, 0);
