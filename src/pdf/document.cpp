@@ -1,7 +1,5 @@
 #include "pdf/document.h"
 
-#include "pdf/content_deflate.h"
-
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -139,8 +137,6 @@ void Document::save(const std::string& path, const SaveOptions& options) const {
         opts.do_clean = 0;
         opts.do_sanitize = 0;
     }
-    // Cleaning inside the save would undo this.
-    if (opts.do_compress && !opts.do_clean) deflate_page_contents(ctx(), p);
     const char* out = path.c_str();
     guarded(ctx(), [&] { pdf_save_document(ctx(), p, out, &opts); });
 }

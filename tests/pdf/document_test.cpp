@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-#include <vector>
-
 using testing_support::fixture;
 using testing_support::hostile;
 
@@ -51,41 +47,4 @@ TEST(Document, APageTreeThatLoopsIsCountedOnce) {
     auto doc = pdf::Document::open((dir / "loop.pdf").string());
     ASSERT_EQ(doc.page_count(), 2);
     EXPECT_NEAR(doc.load_page(1).bounds().x1, 200, 0.01);
-}
-
-// The raw (compressed) content stream of each page of a saved file.
-std::vector<std::string> raw_contents(const std::filesystem::path& path) {
-    auto doc = pdf::Document::open(path.string());
-    fz_context* ctx = doc.ctx();
-    std::vector<std::string> out;
-    for (int n = 0; n < doc.page_count(); ++n) {
-        pdf_obj* contents = pdf_page_contents(ctx, doc.load_page(n).pdf());
-        EXPECT_TRUE(pdf_dict_get(ctx, contents, PDF_NAME(Filter)) == PDF_NAME(FlateDecode)) << "page " << n + 1;
-        fz_buffer* buf = pdf_load_raw_stream(ctx, contents);
-        out.emplace_back(reinterpret_cast<const char*>(buf->data), buf->len);
-        fz_drop_buffer(ctx, buf);
-    }
-    return out;
-}
-
-TEST(Document, SavingCompressesPageContentsAsTheEngineWould) {
-    // The pages' contents, cleaned into new uncompressed streams, compressed by the save ahead of
-    // the engine's writer: the same bytes as the writer's own compression.
-    testing_support::TempDir dir;
-    const auto paper = fixture("arxiv-0807.3577.pdf");
-    auto ours = pdf::Document::open(paper.string());
-    ours.save((dir / "ours.pdf").string(), {.clean_resources = false});
-
-    auto engine = pdf::Document::open(paper.string());
-    fz_context* ctx = engine.ctx();
-    pdf_filter_options filter{};
-    filter.sanitize = 1;
-    for (int n = 0; n < engine.page_count(); ++n)
-        pdf_filter_page_contents(ctx, engine.pdf(), engine.load_page(n).pdf(), &filter);
-    pdf_write_options opts = pdf_default_write_options;
-    opts.do_garbage = 4;
-    opts.do_compress = 1;
-    pdf_save_document(ctx, engine.pdf(), (dir / "engine.pdf").string().c_str(), &opts);
-
-    EXPECT_EQ(raw_contents(dir / "ours.pdf"), raw_contents(dir / "engine.pdf"));
 }
