@@ -1,5 +1,9 @@
 #include "pdf/document.h"
 
+#include "pdf/content_deflate.h"
+
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -137,6 +141,9 @@ void Document::save(const std::string& path, const SaveOptions& options) const {
         opts.do_clean = 0;
         opts.do_sanitize = 0;
     }
+    // Cleaning inside the save would undo this.
+    if (opts.do_compress && !opts.do_clean && options.content_level != Z_DEFAULT_COMPRESSION)
+        deflate_page_contents(ctx(), p, options.content_level);
     const char* out = path.c_str();
     guarded(ctx(), [&] { pdf_save_document(ctx(), p, out, &opts); });
 }

@@ -47,6 +47,9 @@ struct SaveOptions {
     // file without being decompressed and compressed again.
     bool clean_resources = true;
     bool deflate = true;
+    // With deflate: the zlib level (1 to 9) of the pages' content streams; -1, zlib's default
+    // level, which every other stream takes.
+    int content_level = -1;
 };
 
 class Page;

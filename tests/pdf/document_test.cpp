@@ -2,6 +2,7 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using testing_support::fixture;
 using testing_support::hostile;
@@ -47,4 +48,45 @@ TEST(Document, APageTreeThatLoopsIsCountedOnce) {
     auto doc = pdf::Document::open((dir / "loop.pdf").string());
     ASSERT_EQ(doc.page_count(), 2);
     EXPECT_NEAR(doc.load_page(1).bounds().x1, 200, 0.01);
+}
+
+// Each page's content stream of a saved file: its bytes as stored, and decoded.
+struct Contents {
+    std::vector<std::string> raw, decoded;
+};
+Contents contents_of(const std::filesystem::path& path) {
+    auto doc = pdf::Document::open(path.string());
+    fz_context* ctx = doc.ctx();
+    Contents out;
+    for (int n = 0; n < doc.page_count(); ++n) {
+        pdf_obj* contents = pdf_page_contents(ctx, doc.load_page(n).pdf());
+        EXPECT_TRUE(pdf_dict_get(ctx, contents, PDF_NAME(Filter)) == PDF_NAME(FlateDecode)) << "page " << n + 1;
+        for (bool raw : {true, false}) {
+            fz_buffer* buf = raw ? pdf_load_raw_stream(ctx, contents) : pdf_load_stream(ctx, contents);
+            (raw ? out.raw : out.decoded).emplace_back(reinterpret_cast<const char*>(buf->data), buf->len);
+            fz_drop_buffer(ctx, buf);
+        }
+    }
+    return out;
+}
+
+TEST(Document, PageContentsAreCompressedAtTheLevelAsked) {
+    testing_support::TempDir dir;
+    const auto paper = fixture("arxiv-0807.3577.pdf");
+    pdf::Document::open(paper.string()).save((dir / "default.pdf").string(), {.clean_resources = false});
+    pdf::Document::open(paper.string())
+        .save((dir / "level5.pdf").string(), {.clean_resources = false, .content_level = 5});
+
+    const Contents plain = contents_of(dir / "default.pdf");
+    const Contents five = contents_of(dir / "level5.pdf");
+    EXPECT_TRUE(five.decoded == plain.decoded);
+    ASSERT_EQ(five.raw.size(), five.decoded.size());
+    for (size_t k = 0; k < five.raw.size(); ++k) {
+        const std::string& d = five.decoded[k];
+        uLongf size = compressBound(d.size());
+        std::string packed(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(d.data()), d.size(), 5);
+        packed.resize(size);
+        EXPECT_TRUE(five.raw[k] == packed) << "page " << k + 1;
+    }
 }

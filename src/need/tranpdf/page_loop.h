@@ -35,8 +35,10 @@ struct PageLoopOptions {
 extern const char* const kPageFailureMessage;
 
 // How the translated document is saved: garbage 4, clean, deflate, where clean leaves alone the
-// forms that the redaction passes left alone (those no block came near).
-inline constexpr pdf::SaveOptions kTranslatedSave{.clean_resources = false};
+// forms that the redaction passes left alone (those no block came near), and the pages' content
+// is compressed at zlib level 5: on a paper with large pages of drawings that takes half the time
+// of the default level 6 for 0.4 % more bytes.
+inline constexpr pdf::SaveOptions kTranslatedSave{.clean_resources = false, .content_level = 5};
 
 // Translates the pages of cur_pdf in place, printing progress to console. A page on which
 // anything fails (Ctrl+C included) is reported and left as far as it got; the loop goes on.
