@@ -3,8 +3,12 @@
 #include "pdf/content.h"
 #include "pdf/font_subset.h"
 #include "pdf/to_unicode.h"
+#include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <set>
 
 namespace pdf {
@@ -46,13 +50,35 @@ std::string tagged(const std::string& tag, std::string name) {
 
 }  // namespace
 
-EmbeddedFont::EmbeddedFont(fz_context* ctx, const std::string& file) : ctx_(ctx), file_(file) {
-    const char* path = file_.c_str();
+EmbeddedFont::EmbeddedFont(Context& context, const std::string& file) : ctx_(context.get()), file_(file) {
+    std::shared_ptr<const platform::MappedFile> mapped;
+    try {
+        mapped = platform::MappedFile::open(file_);
+    } catch (const std::runtime_error& e) {
+        throw Error("cannot load font file " + file_ + ": " + e.what());
+    }
+    // MuPDF uses the bytes where they are; the fonts and streams it makes of them may outlive
+    // this object in the context's caches, so the context keeps the mapping.
+    context.keep(mapped);
+    const std::string_view bytes = mapped->bytes();
+    const auto* data_bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    // MuPDF tells the fonts it adds to a document apart by the MD5 of the whole file: 10 ms for
+    // a 4 MB font. The file's name, size and first bytes tell them apart as well.
+    const std::string_view head = bytes.substr(0, 64 * 1024);
+    fz_md5 md5;
+    fz_md5_init(&md5);
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(file_.data()), file_.size());
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(&size), sizeof size);
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+    unsigned char digest[16];
+    fz_md5_final(&md5, digest);
+
     fz_buffer* data = nullptr;
     fz_font* font = nullptr;
     try {
         guarded(ctx_, [&] {
-            data = fz_read_file(ctx_, path);
+            data = fz_new_buffer_from_shared_data(ctx_, data_bytes, size);
             fz_try(ctx_) { font = fz_new_font_from_buffer(ctx_, nullptr, data, 0, 0); }
             fz_catch(ctx_) {
                 fz_drop_buffer(ctx_, data);
@@ -62,6 +88,8 @@ EmbeddedFont::EmbeddedFont(fz_context* ctx, const std::string& file) : ctx_(ctx)
     } catch (const Error& e) {
         throw Error("cannot load font file " + file_ + ": " + e.what());
     }
+    std::copy(std::begin(digest), std::end(digest), font->digest);
+    font->has_digest = 1;
     data_ = data;
     font_ = font;
 }

@@ -11,8 +11,9 @@ namespace pdf {
 
 class EmbeddedFont {
 public:
-    // Reads the font file; throws Error when it cannot be read as a font.
-    EmbeddedFont(fz_context* ctx, const std::string& file);
+    // Reads the font file, whose bytes stay mapped for as long as the context lives; throws
+    // Error when it cannot be read as a font.
+    EmbeddedFont(Context& context, const std::string& file);
     ~EmbeddedFont();
     EmbeddedFont(const EmbeddedFont&) = delete;
     EmbeddedFont& operator=(const EmbeddedFont&) = delete;

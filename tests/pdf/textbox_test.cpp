@@ -254,6 +254,34 @@ void expect_ink_for_every_glyph(const std::filesystem::path& out, const fz_rect&
     }
 }
 
+// The typesetter reads its fonts without copying them; the document still needs their bytes
+// after the typesetter is gone, both where nothing was cut down to a subset (the document keeps
+// the whole font) and to save. Two font files used on one document stay two fonts.
+TEST(Textbox, FontsOutliveTheTypesetterAndStayApart) {
+    Paper paper(1);
+    const fz_rect chinese{72, 72, 300, 200};
+    const fz_rect latin{320, 72, 520, 200};
+    {
+        auto page = paper.doc.load_page(0);
+        pdf::Typesetter droid(paper.doc, paper.font.string(), {});
+        pdf::Typesetter mono(paper.doc, kMono, {});
+        EXPECT_GE(droid.insert_textbox(page, chinese, "整个字体", 11), 0);
+        EXPECT_GE(mono.insert_textbox(page, latin, "Whole font", 11), 0);
+    }
+    auto out = paper.save();
+    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_GT(std::filesystem::file_size(out), 1'000'000u) << "the whole Chinese font is kept";
+    auto chars = page_chars(out, 0);
+    EXPECT_EQ(utf8(text_in(chars, chinese)), "整个字体");
+    EXPECT_EQ(without_blanks(utf8(text_in(chars, latin))), "Wholefont");
+    auto fonts = page_fonts(out, 0);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_NE(fonts[0].name, fonts[1].name);
+    EXPECT_TRUE(fonts[0].embedded && fonts[1].embedded);
+    expect_ink_for_every_glyph(out, chinese);
+    expect_ink_for_every_glyph(out, latin);
+}
+
 TEST(Textbox, SymbolsTheChineseFontLacksAreDrawnAndCopyOutAsThemselves) {
     Paper paper(1);
     pdf::Typesetter setter(paper.doc, paper.font.string());  // the system's fallback fonts
