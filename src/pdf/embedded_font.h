@@ -36,8 +36,9 @@ public:
     void written(int gid, char32_t c) { written_.emplace(gid, c); }
 
     // Makes the embedded font hold only the glyphs written so far, with widths and a ToUnicode
-    // map of exactly those, under a subset name ("ABCDEF+Name"). Throws Error when the font
-    // cannot be subset; the document keeps the whole font then.
+    // map of exactly those, under a subset name ("ABCDEF+Name"); the subset numbers its glyphs
+    // anew and a CIDToGIDMap leads the page content's glyph ids to them. Throws Error when the
+    // font cannot be subset; the document keeps the whole font then.
     void finish(pdf_document* doc);
 
 private:

@@ -282,6 +282,43 @@ TEST(Textbox, FontsOutliveTheTypesetterAndStayApart) {
     expect_ink_for_every_glyph(out, latin);
 }
 
+// The page drawn in gray at twice its size, the samples only.
+std::vector<unsigned char> rendered(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    std::vector<unsigned char> out;
+    fz_pixmap* pix = nullptr;
+    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_gray(ctx), 0); });
+    out.assign(fz_pixmap_samples(ctx, pix),
+               fz_pixmap_samples(ctx, pix) + static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * fz_pixmap_height(ctx, pix));
+    fz_drop_pixmap(ctx, pix);
+    return out;
+}
+
+// The subset numbers its glyphs anew; the page, which still names them by their ids in the
+// whole font, must draw exactly what it drew with the whole font.
+TEST(Textbox, TheSubsetDrawsTheSameGlyphsAsTheWholeFont) {
+    Paper paper(1);
+    pdf::Typesetter setter(paper.doc, paper.font.string());
+    auto page = paper.doc.load_page(0);
+    EXPECT_GE(setter.insert_textbox(page, {72, 72, 300, 300}, "译文排版：字体子集重新编号后字形不变。Glyphs 2009 ①→∑", 11), 0);
+    EXPECT_GE(setter.insert_textbox(page, {320, 72, 520, 300}, "最后一个字形龘与最前面的字形", 11), 0);
+    const std::vector<unsigned char> whole = rendered(page);
+    setter.finish();
+    auto out = paper.save();
+    EXPECT_LT(std::filesystem::file_size(out), 100'000u);
+    auto saved = pdf::Document::open(out.string());
+    const std::vector<unsigned char> subset = rendered(saved.load_page(0));
+    ASSERT_EQ(subset.size(), whole.size());
+    // Only the hinting, which the subset drops, may move an edge by a shade.
+    size_t inked = 0, differ = 0;
+    for (size_t k = 0; k < whole.size(); ++k) {
+        inked += whole[k] < 128;
+        differ += std::abs(whole[k] - subset[k]) >= 128;
+    }
+    EXPECT_GT(inked, 1000u) << "the page shows text";
+    EXPECT_LT(differ, inked / 50) << "the subset draws other glyphs";
+}
+
 TEST(Textbox, SymbolsTheChineseFontLacksAreDrawnAndCopyOutAsThemselves) {
     Paper paper(1);
     pdf::Typesetter setter(paper.doc, paper.font.string());  // the system's fallback fonts
