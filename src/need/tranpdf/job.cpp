@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/fallback_fonts.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "text/pyformat.h"
 #include "text/utf8.h"
 
@@ -134,6 +135,7 @@ void warm_up() {
     load_word_list_early();
     check_dictionary_early(platform::settings().enchant_dict);
     platform::look_up_fallback_fonts_early();
+    platform::http::start_early();
 }
 
 std::optional<std::string> trans_pdf(platform::Console& console, const Corpus& corpus, const std::string& file_name,

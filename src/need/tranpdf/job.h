@@ -14,7 +14,7 @@ namespace need::tranpdf {
 // something is missing; the program cannot translate then.
 void load_pipeline();
 // Starts in the background what the first job will need and takes long to find or read: the
-// word list, the Enchant dictionary check and the fallback fonts. Their results and failures
+// word list, the Enchant dictionary check, the fallback fonts and the HTTP library. Their results and failures
 // come out where the job asks for them, as if the work were done there.
 void warm_up();
 
