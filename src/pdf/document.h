@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pdf {
 
@@ -33,9 +34,13 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     fz_context* get() const { return ctx_; }
+    // Keeps `owner` alive until the context is gone: for memory that MuPDF was handed without
+    // a copy, which fonts and streams cached in the context may still point into.
+    void keep(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
 
 private:
     fz_context* ctx_;
+    std::vector<std::shared_ptr<const void>> kept_;  // released after fz_drop_context
 };
 
 // Options of Document::save; the defaults are the program's: garbage 4, clean, deflate.

@@ -3,8 +3,12 @@
 #include "pdf/content.h"
 #include "pdf/font_subset.h"
 #include "pdf/to_unicode.h"
+#include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <set>
 
 namespace pdf {
@@ -36,6 +40,11 @@ void put_widths(fz_context* ctx, pdf_document* doc, pdf_obj* cid_font, fz_font* 
     fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
+struct ObjDrop {
+    fz_context* ctx;
+    void operator()(pdf_obj* obj) const { pdf_drop_obj(ctx, obj); }
+};
+
 // The name with the subset tag in front, replacing a tag it has already.
 std::string tagged(const std::string& tag, std::string name) {
     bool has_tag = name.size() > 7 && name[6] == '+';
@@ -46,13 +55,35 @@ std::string tagged(const std::string& tag, std::string name) {
 
 }  // namespace
 
-EmbeddedFont::EmbeddedFont(fz_context* ctx, const std::string& file) : ctx_(ctx), file_(file) {
-    const char* path = file_.c_str();
+EmbeddedFont::EmbeddedFont(Context& context, const std::string& file) : ctx_(context.get()), file_(file) {
+    std::shared_ptr<const platform::MappedFile> mapped;
+    try {
+        mapped = platform::MappedFile::open(file_);
+    } catch (const std::runtime_error& e) {
+        throw Error("cannot load font file " + file_ + ": " + e.what());
+    }
+    // MuPDF uses the bytes where they are; the fonts and streams it makes of them may outlive
+    // this object in the context's caches, so the context keeps the mapping.
+    context.keep(mapped);
+    const std::string_view bytes = mapped->bytes();
+    const auto* data_bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    // MuPDF tells the fonts it adds to a document apart by the MD5 of the whole file: 10 ms for
+    // a 4 MB font. The file's name, size and first bytes tell them apart as well.
+    const std::string_view head = bytes.substr(0, 64 * 1024);
+    fz_md5 md5;
+    fz_md5_init(&md5);
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(file_.data()), file_.size());
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(&size), sizeof size);
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+    unsigned char digest[16];
+    fz_md5_final(&md5, digest);
+
     fz_buffer* data = nullptr;
     fz_font* font = nullptr;
     try {
         guarded(ctx_, [&] {
-            data = fz_read_file(ctx_, path);
+            data = fz_new_buffer_from_shared_data(ctx_, data_bytes, size);
             fz_try(ctx_) { font = fz_new_font_from_buffer(ctx_, nullptr, data, 0, 0); }
             fz_catch(ctx_) {
                 fz_drop_buffer(ctx_, data);
@@ -62,6 +93,8 @@ EmbeddedFont::EmbeddedFont(fz_context* ctx, const std::string& file) : ctx_(ctx)
     } catch (const Error& e) {
         throw Error("cannot load font file " + file_ + ": " + e.what());
     }
+    std::copy(std::begin(digest), std::end(digest), font->digest);
+    font->has_digest = 1;
     data_ = data;
     font_ = font;
 }
@@ -109,16 +142,19 @@ pdf_obj* EmbeddedFont::object(pdf_document* doc) {
 void EmbeddedFont::finish(pdf_document* doc) {
     if (!ref_ || written_.empty()) return;
     std::set<int> glyph_ids;
-    std::set<char32_t> unicodes;
-    for (const auto& [gid, c] : written_) {
-        glyph_ids.insert(gid);
-        unicodes.insert(c);
-    }
+    for (const auto& entry : written_) glyph_ids.insert(entry.first);
     unsigned char* data = nullptr;
     size_t size = 0;
     guarded(ctx_, [&] { size = fz_buffer_storage(ctx_, data_, &data); });
-    std::string subset = subset_truetype(std::string_view(reinterpret_cast<const char*>(data), size), glyph_ids, unicodes);
+    Subset subset = subset_truetype(std::string_view(reinterpret_cast<const char*>(data), size), written_);
     std::string tag = subset_tag(glyph_ids, file_);
+    // The page content keeps addressing glyphs by their ids in the whole font (its CIDs); the
+    // map turns each into the glyph's id in the subset: two bytes a CID, big-endian.
+    std::string cid_to_gid(2 * (static_cast<size_t>(written_.rbegin()->first) + 1), '\0');
+    for (const auto& [cid, gid] : subset.glyph_ids) {
+        cid_to_gid[2 * static_cast<size_t>(cid)] = static_cast<char>(gid >> 8);
+        cid_to_gid[2 * static_cast<size_t>(cid) + 1] = static_cast<char>(gid & 0xFF);
+    }
 
     pdf_obj* to_unicode = nullptr;
     pdf_obj* cid_font = nullptr;
@@ -132,11 +168,23 @@ void EmbeddedFont::finish(pdf_document* doc) {
     });
     if (!to_unicode || !font_file) throw Error("the embedded font is not as written");
     replace_stream(ctx_, doc, to_unicode, to_unicode_cmap(written_, 2));
-    replace_stream(ctx_, doc, font_file, subset);
+    // The map is in the document before the subset replaces the font, so that a failure leaves
+    // the whole font with its identity map.
+    pdf_obj* map = nullptr;
+    guarded(ctx_, [&] {
+        fz_buffer* bytes = fz_new_buffer_from_copied_data(
+            ctx_, reinterpret_cast<const unsigned char*>(cid_to_gid.data()), cid_to_gid.size());
+        fz_try(ctx_) { map = pdf_add_stream(ctx_, doc, bytes, nullptr, 0); }
+        fz_always(ctx_) { fz_drop_buffer(ctx_, bytes); }
+        fz_catch(ctx_) { fz_rethrow(ctx_); }
+    });
+    std::unique_ptr<pdf_obj, ObjDrop> map_ref(map, ObjDrop{ctx_});
+    replace_stream(ctx_, doc, font_file, subset.font);
     fz_font* font = font_;
     const auto& written = written_;
     guarded(ctx_, [&] {
-        pdf_dict_put_int(ctx_, font_file, PDF_NAME(Length1), static_cast<int64_t>(subset.size()));
+        pdf_dict_put(ctx_, cid_font, PDF_NAME(CIDToGIDMap), map);
+        pdf_dict_put_int(ctx_, font_file, PDF_NAME(Length1), static_cast<int64_t>(subset.font.size()));
         put_widths(ctx_, doc, cid_font, font, written);
     });
     // The subset tag goes in front of each name of the font, as readers expect of a subset.

@@ -11,8 +11,9 @@ namespace pdf {
 
 class EmbeddedFont {
 public:
-    // Reads the font file; throws Error when it cannot be read as a font.
-    EmbeddedFont(fz_context* ctx, const std::string& file);
+    // Reads the font file, whose bytes stay mapped for as long as the context lives; throws
+    // Error when it cannot be read as a font.
+    EmbeddedFont(Context& context, const std::string& file);
     ~EmbeddedFont();
     EmbeddedFont(const EmbeddedFont&) = delete;
     EmbeddedFont& operator=(const EmbeddedFont&) = delete;
@@ -35,8 +36,9 @@ public:
     void written(int gid, char32_t c) { written_.emplace(gid, c); }
 
     // Makes the embedded font hold only the glyphs written so far, with widths and a ToUnicode
-    // map of exactly those, under a subset name ("ABCDEF+Name"). Throws Error when the font
-    // cannot be subset; the document keeps the whole font then.
+    // map of exactly those, under a subset name ("ABCDEF+Name"); the subset numbers its glyphs
+    // anew and a CIDToGIDMap leads the page content's glyph ids to them. Throws Error when the
+    // font cannot be subset; the document keeps the whole font then.
     void finish(pdf_document* doc);
 
 private:

@@ -1,16 +1,23 @@
 // Cutting a TrueType font down to the glyphs a document uses.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace pdf {
 
-// The font with only the given glyphs (and the glyphs they are built from) kept; every glyph
-// keeps its id, so text written with the whole font shows the same with the subset. unicodes
-// are kept in its cmap. Throws Error when the font cannot be read or subset.
-std::string subset_truetype(std::string_view font, const std::set<int>& glyph_ids, const std::set<char32_t>& unicodes);
+struct Subset {
+    std::string font;             // the subset font file
+    std::map<int, int> glyph_ids;  // each glyph asked for: its id in the whole font -> in the subset
+};
+
+// The font with only the given glyphs (and the glyphs they are built from) kept, numbered anew
+// from 0 so that the subset holds no room for the glyphs left out. `glyphs` maps each glyph id
+// to a character that the font's cmap maps to it, which the subset's cmap keeps and through
+// which the new ids are found. Throws Error when the font cannot be read or subset.
+Subset subset_truetype(std::string_view font, const std::map<int, char32_t>& glyphs);
 
 // The six capital letters that name a subset ("ABCDEF" in "ABCDEF+Name"): the same for the same
 // glyphs of the same font, and different subsets get different tags.

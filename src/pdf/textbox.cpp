@@ -56,7 +56,7 @@ Typesetter::Typesetter(Document doc, std::string font_file, std::vector<std::str
 Typesetter::~Typesetter() = default;
 
 void Typesetter::load_font_file() {
-    if (fonts_.empty()) fonts_.push_back(std::make_unique<EmbeddedFont>(doc_.ctx(), font_file_));
+    if (fonts_.empty()) fonts_.push_back(std::make_unique<EmbeddedFont>(*doc_.context(), font_file_));
 }
 
 size_t Typesetter::font_count() {
@@ -68,7 +68,7 @@ EmbeddedFont* Typesetter::font_at(size_t index) {
     while (fonts_.size() <= index && fonts_.size() < font_count()) {
         // A fallback font that cannot be read is passed over: its characters go on down the chain.
         try {
-            fonts_.push_back(std::make_unique<EmbeddedFont>(doc_.ctx(), (*fallback_files_)[fonts_.size() - 1]));
+            fonts_.push_back(std::make_unique<EmbeddedFont>(*doc_.context(), (*fallback_files_)[fonts_.size() - 1]));
         } catch (const Error&) {
             fonts_.push_back(nullptr);
         }

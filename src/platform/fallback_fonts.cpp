@@ -50,7 +50,7 @@ std::string find_family(FcConfig* config, const char* family) {
 
 }  // namespace
 
-std::vector<std::string> fallback_font_files() {
+std::vector<std::string> find_fallback_font_files() {
     std::vector<std::string> files;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return files;

@@ -17,7 +17,7 @@ constexpr const wchar_t* kFiles[] = {L"DejaVuSans.ttf", L"Symbola.ttf"};
 
 }  // namespace
 
-std::vector<std::string> fallback_font_files() {
+std::vector<std::string> find_fallback_font_files() {
     std::vector<std::string> out;
     std::filesystem::path folder;
     try {

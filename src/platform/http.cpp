@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace platform::http {
@@ -24,6 +25,8 @@ constexpr int kPollMillis = 20;
 // Idle connections kept open: one per service a job talks to, with room to spare.
 constexpr long kKeptConnections = 8;
 
+// Every use of libcurl comes through here first: a thread that comes while another starts the
+// library waits for it to finish.
 void global_init() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) throw Error("HTTP library could not start");
@@ -297,6 +300,16 @@ std::string full_url(const Request& request) {
     if (request.query.empty()) return request.url;
     const char joint = request.url.find('?') == std::string::npos ? '?' : '&';
     return request.url + joint + form_encode(request.query);
+}
+
+void start_early() {
+    static std::future<void> started = std::async(std::launch::async, [] {
+        try {
+            global_init();
+        } catch (const Error&) {
+            // the first request fails the same way
+        }
+    });
 }
 
 Response exchange(const Request& request) {

@@ -53,6 +53,10 @@ struct Response {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+// Starts the HTTP library on a thread of its own (its start loads the TLS library and reads its
+// configuration), so that the first request need not wait for it.
+void start_early();
+
 // Sends one request, follows its redirects and returns the final reply, whatever its status.
 // Cookies set along the redirects go back to their host on the later hops.
 Response send(const Request& request);

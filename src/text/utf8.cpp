@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace text {
 namespace {
 
@@ -81,8 +84,16 @@ std::string to_utf8(std::u32string_view text) {
 
 bool is_valid_utf8(std::string_view bytes) {
     char32_t cp = 0;
-    for (std::size_t i = 0; i < bytes.size();)
-        if (!decode_one(bytes, i, cp, Surrogates::reject)) return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII (most of any English text) eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes.data() + i, 8);
+            if (eight & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i < bytes.size() && !decode_one(bytes, i, cp, Surrogates::reject)) return false;
+    }
     return true;
 }
 

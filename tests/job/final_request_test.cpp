@@ -58,4 +58,18 @@ TEST(Dictionary, OpensEnUsAndFailsForAMissingOne) {
     EXPECT_THROW(need::tranpdf::open_dictionary("zz_ZZ"), std::runtime_error);
 }
 
+// A check started early answers the next open of its own tag only: another tag is checked
+// anew, and so is the same tag the time after.
+TEST(Dictionary, AnEarlyCheckAnswersOnlyTheNextOpenOfItsTag) {
+    using need::tranpdf::check_dictionary_early;
+    using need::tranpdf::open_dictionary;
+    check_dictionary_early("zz_ZZ");
+    EXPECT_NO_THROW(open_dictionary("en_US"));
+    EXPECT_THROW(open_dictionary("zz_ZZ"), std::runtime_error);
+    EXPECT_THROW(open_dictionary("zz_ZZ"), std::runtime_error);
+    check_dictionary_early("en_US");
+    EXPECT_NO_THROW(open_dictionary("en_US"));
+    EXPECT_THROW(open_dictionary("zz_ZZ"), std::runtime_error);
+}
+
 }  // namespace

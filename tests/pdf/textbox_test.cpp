@@ -254,6 +254,71 @@ void expect_ink_for_every_glyph(const std::filesystem::path& out, const fz_rect&
     }
 }
 
+// The typesetter reads its fonts without copying them; the document still needs their bytes
+// after the typesetter is gone, both where nothing was cut down to a subset (the document keeps
+// the whole font) and to save. Two font files used on one document stay two fonts.
+TEST(Textbox, FontsOutliveTheTypesetterAndStayApart) {
+    Paper paper(1);
+    const fz_rect chinese{72, 72, 300, 200};
+    const fz_rect latin{320, 72, 520, 200};
+    {
+        auto page = paper.doc.load_page(0);
+        pdf::Typesetter droid(paper.doc, paper.font.string(), {});
+        pdf::Typesetter mono(paper.doc, kMono, {});
+        EXPECT_GE(droid.insert_textbox(page, chinese, "整个字体", 11), 0);
+        EXPECT_GE(mono.insert_textbox(page, latin, "Whole font", 11), 0);
+    }
+    auto out = paper.save();
+    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_GT(std::filesystem::file_size(out), 1'000'000u) << "the whole Chinese font is kept";
+    auto chars = page_chars(out, 0);
+    EXPECT_EQ(utf8(text_in(chars, chinese)), "整个字体");
+    EXPECT_EQ(without_blanks(utf8(text_in(chars, latin))), "Wholefont");
+    auto fonts = page_fonts(out, 0);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_NE(fonts[0].name, fonts[1].name);
+    EXPECT_TRUE(fonts[0].embedded && fonts[1].embedded);
+    expect_ink_for_every_glyph(out, chinese);
+    expect_ink_for_every_glyph(out, latin);
+}
+
+// The page drawn in gray at twice its size, the samples only.
+std::vector<unsigned char> rendered(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    std::vector<unsigned char> out;
+    fz_pixmap* pix = nullptr;
+    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_gray(ctx), 0); });
+    out.assign(fz_pixmap_samples(ctx, pix),
+               fz_pixmap_samples(ctx, pix) + static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * fz_pixmap_height(ctx, pix));
+    fz_drop_pixmap(ctx, pix);
+    return out;
+}
+
+// The subset numbers its glyphs anew; the page, which still names them by their ids in the
+// whole font, must draw exactly what it drew with the whole font.
+TEST(Textbox, TheSubsetDrawsTheSameGlyphsAsTheWholeFont) {
+    Paper paper(1);
+    pdf::Typesetter setter(paper.doc, paper.font.string());
+    auto page = paper.doc.load_page(0);
+    EXPECT_GE(setter.insert_textbox(page, {72, 72, 300, 300}, "译文排版：字体子集重新编号后字形不变。Glyphs 2009 ①→∑", 11), 0);
+    EXPECT_GE(setter.insert_textbox(page, {320, 72, 520, 300}, "最后一个字形龘与最前面的字形", 11), 0);
+    const std::vector<unsigned char> whole = rendered(page);
+    setter.finish();
+    auto out = paper.save();
+    EXPECT_LT(std::filesystem::file_size(out), 100'000u);
+    auto saved = pdf::Document::open(out.string());
+    const std::vector<unsigned char> subset = rendered(saved.load_page(0));
+    ASSERT_EQ(subset.size(), whole.size());
+    // Only the hinting, which the subset drops, may move an edge by a shade.
+    size_t inked = 0, differ = 0;
+    for (size_t k = 0; k < whole.size(); ++k) {
+        inked += whole[k] < 128;
+        differ += std::abs(whole[k] - subset[k]) >= 128;
+    }
+    EXPECT_GT(inked, 1000u) << "the page shows text";
+    EXPECT_LT(differ, inked / 50) << "the subset draws other glyphs";
+}
+
 TEST(Textbox, SymbolsTheChineseFontLacksAreDrawnAndCopyOutAsThemselves) {
     Paper paper(1);
     pdf::Typesetter setter(paper.doc, paper.font.string());  // the system's fallback fonts

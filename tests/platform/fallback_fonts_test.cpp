@@ -1,8 +1,10 @@
+#include "platform/early.h"
 #include "platform/fallback_fonts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -17,6 +19,25 @@ TEST(FallbackFonts, AreTheInstalledTrueTypeFontsInOrder) {
         EXPECT_TRUE(std::filesystem::is_regular_file(f)) << f;
         EXPECT_EQ(std::filesystem::path(f).extension(), ".ttf") << f;
     }
+}
+
+TEST(FallbackFonts, AnEarlyLookupFindsTheSameFiles) {
+    platform::look_up_fallback_fonts_early();
+    EXPECT_EQ(platform::fallback_font_files(), platform::find_fallback_font_files());
+}
+
+// Work started early is taken once, failure included; after that, or without an early start,
+// the work runs when asked for.
+TEST(EarlyResult, TakesTheEarlyWorkOnceThenWorksAnew) {
+    platform::EarlyResult<int> early;
+    EXPECT_EQ(early.take_or([] { return 1; }), 1);
+    early.start([] { return 2; });
+    early.start([] { return 3; });  // the first start's work is still to be taken
+    EXPECT_EQ(early.take_or([] { return 1; }), 2);
+    EXPECT_EQ(early.take_or([] { return 1; }), 1);
+    early.start([]() -> int { throw std::runtime_error("failed early"); });
+    EXPECT_THROW(early.take_or([] { return 1; }), std::runtime_error);
+    EXPECT_EQ(early.take_or([] { return 1; }), 1);
 }
 
 }  // namespace

@@ -44,3 +44,17 @@ TEST(Utf8, RejectsMalformedSequences) {
     }
     EXPECT_THROW(text::to_utf8(std::u32string(1, char32_t{0x110000})), text::DecodeError);
 }
+
+// Long runs of ASCII are checked several bytes at a time: a sequence anywhere among them, at
+// every offset, is judged as it is alone.
+TEST(Utf8, JudgesSequencesAmongLongAsciiRuns) {
+    const std::string ascii(19, 'a');
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+        SCOPED_TRACE(at);
+        for (const std::string good : {"\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80"})
+            EXPECT_TRUE(text::is_valid_utf8(ascii.substr(0, at) + good + ascii.substr(at)));
+        for (const std::string bad : {"\x80", "\xc3", "\xed\xa0\x80", "\xc0\x80", "\xff"})
+            EXPECT_FALSE(text::is_valid_utf8(ascii.substr(0, at) + bad + ascii.substr(at)));
+    }
+    EXPECT_TRUE(text::is_valid_utf8(ascii + ascii));
+}

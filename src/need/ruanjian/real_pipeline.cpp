@@ -5,6 +5,7 @@
 namespace need::ruanjian {
 
 Pipeline Pipeline::real() {
+    tranpdf::warm_up();
     Pipeline p;
     p.load = [] { tranpdf::load_pipeline(); };
     p.run_job = [](platform::Console& console, const JobRequest& j) {

@@ -15,7 +15,7 @@ struct BrokerFree {
 
 }  // namespace
 
-void open_dictionary(const std::string& tag) {
+void look_up_dictionary(const std::string& tag) {
     if (tag.empty()) throw std::runtime_error("no dictionary named");  // Enchant would complain on stderr
     std::unique_ptr<EnchantBroker, BrokerFree> broker(enchant_broker_init());
     if (!broker) throw std::runtime_error("spelling library could not start");

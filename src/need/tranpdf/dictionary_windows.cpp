@@ -12,7 +12,7 @@
 
 namespace need::tranpdf {
 
-void open_dictionary(const std::string& tag) {
+void look_up_dictionary(const std::string& tag) {
     // A tag names a file in the folder, never a path.
     if (tag.empty() || tag.find_first_of("/\\:") != std::string::npos || tag.find("..") != std::string::npos)
         throw std::runtime_error("dictionary not available");

@@ -13,7 +13,9 @@
 #include "need/tranpdf/words.h"
 #include "pdf/document.h"
 #include "platform/clock.h"
+#include "platform/fallback_fonts.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "text/pyformat.h"
 #include "text/utf8.h"
 
@@ -128,6 +130,13 @@ std::optional<std::string> run_job(platform::Console& console, const Corpus& cor
 }  // namespace
 
 void load_pipeline() { (void)spell(); }
+
+void warm_up() {
+    load_word_list_early();
+    check_dictionary_early(platform::settings().enchant_dict);
+    platform::look_up_fallback_fonts_early();
+    platform::http::start_early();
+}
 
 std::optional<std::string> trans_pdf(platform::Console& console, const Corpus& corpus, const std::string& file_name,
                                      std::string translations, const std::string& key_id,

@@ -13,6 +13,10 @@ namespace need::tranpdf {
 // Loads what every job needs once per process (the English word list among it). Throws when
 // something is missing; the program cannot translate then.
 void load_pipeline();
+// Starts in the background what the first job will need and takes long to find or read: the
+// word list, the Enchant dictionary check, the fallback fonts and the HTTP library. Their results and failures
+// come out where the job asks for them, as if the work were done there.
+void warm_up();
 
 // Runs one job and reports on the console; every failure is caught and reported here. Returns
 // "false" when the input or its working copy is missing or unreadable, otherwise no value.

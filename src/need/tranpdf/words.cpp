@@ -1,5 +1,6 @@
 #include "need/tranpdf/words.h"
 
+#include "platform/mapped_file.h"
 #include "platform/settings.h"
 #include "text/pyparse.h"
 #include "text/utf8.h"
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -51,18 +52,20 @@ std::size_t first_invalid_line(std::string_view text) {
 }  // namespace
 
 Spell::Spell(const std::vector<std::string>& words) {
-    std::string text;
+    auto text = std::make_shared<std::string>();
     for (const auto& w : words) {
-        text += w;
-        text += '\n';
+        *text += w;
+        *text += '\n';
     }
-    index(std::move(text));
+    const std::string_view all(*text);
+    index(all, std::move(text));
 }
 
-void Spell::index(std::string text) {
+void Spell::index(std::string_view text, std::shared_ptr<const void> owner) {
     if (text.size() >= UINT32_MAX) throw std::runtime_error("the word list is too large");
-    text_ = std::make_shared<const std::string>(std::move(text));
-    const std::string_view all(*text_);
+    owner_ = std::move(owner);
+    text_ = text;
+    const std::string_view all = text_;
     // A power of two at least twice the line count: probes stay short.
     const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
     std::size_t size = 16;
@@ -88,7 +91,7 @@ void Spell::index(std::string text) {
 }
 
 std::string_view Spell::word_at(std::size_t offset) const {
-    std::string_view w = std::string_view(*text_).substr(offset);
+    std::string_view w = text_.substr(offset);
     w = w.substr(0, w.find('\n'));
     if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
     return w;
@@ -104,24 +107,20 @@ bool Spell::contains(std::string_view word) const {
 }
 
 Spell Spell::load(const std::string& path) {
-    // One read of the whole list: a line-by-line read costs several times as much.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the word list " + path);
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
+    // The file mapped, not read: no copy of it, nor the pages to hold one.
+    std::shared_ptr<const platform::MappedFile> file;
+    try {
+        file = platform::MappedFile::open(path);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("cannot read the word list " + path);
     }
-    if (in.bad() || (size > 0 && in.gcount() != size)) throw std::runtime_error("cannot read the word list " + path);
+    const std::string_view text = file->bytes();
     if (!text::is_valid_utf8(text)) {
         const std::size_t bad = first_invalid_line(text);
         throw std::runtime_error("the word list " + path + " is not UTF-8 (line " + std::to_string(bad) + ")");
     }
     Spell checker;
-    checker.index(std::move(text));
+    checker.index(text, std::move(file));
     return checker;
 }
 
@@ -132,12 +131,39 @@ std::set<std::string> Spell::known(const std::vector<std::string>& tokens) const
     return out;
 }
 
+namespace {
+
+struct Loaded {
+    std::mutex m;
+    std::optional<Spell> spell;
+};
+
+Loaded& loaded() {
+    static Loaded l;
+    return l;
+}
+
+}  // namespace
+
 const Spell& spell() {
-    static std::optional<Spell> loaded;
-    static std::mutex m;
-    std::lock_guard lock(m);
-    if (!loaded) loaded = Spell::load(platform::settings().word_list);
-    return *loaded;
+    Loaded& l = loaded();
+    std::lock_guard lock(l.m);
+    if (!l.spell) l.spell = Spell::load(platform::settings().word_list);
+    return *l.spell;
+}
+
+void load_word_list_early() {
+    // What the load uses exists before the load's future, so it is still there while that
+    // future's destructor waits at exit.
+    (void)loaded();
+    (void)platform::settings();
+    static std::future<void> early = std::async(std::launch::async, [] {
+        try {
+            (void)spell();
+        } catch (...) {
+            // spell() tries again in the foreground and fails there as it would have
+        }
+    });
 }
 
 int count_word1(std::string_view text, const Spell& checker) {

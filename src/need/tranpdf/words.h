@@ -30,16 +30,18 @@ public:
 
 private:
     Spell() = default;
-    // Takes the list's text and indexes its lines (LF or CRLF ends; empty lines skipped).
-    void index(std::string text);
+    // Takes the list's text, which `owner` keeps alive, and indexes its lines (LF or CRLF ends;
+    // empty lines skipped).
+    void index(std::string_view text, std::shared_ptr<const void> owner);
     // The word (line) that starts at offset of the text.
     std::string_view word_at(std::size_t offset) const;
     bool contains(std::string_view word) const;
 
-    // The list's bytes, kept once, and an open-addressing table over its lines: each slot holds
-    // 1 + the offset of a word, 0 when free. No allocation per word, which is what made loading
-    // slow. Shared so that a copy stays valid.
-    std::shared_ptr<const std::string> text_;
+    // The list's bytes, kept once (the file mapped as it is), and an open-addressing table over
+    // its lines: each slot holds 1 + the offset of a word, 0 when free. No allocation per word,
+    // which is what made loading slow. Shared so that a copy stays valid.
+    std::shared_ptr<const void> owner_;
+    std::string_view text_;
     std::vector<std::uint32_t> slots_;
     std::size_t longest_ = 0;
 };
@@ -47,6 +49,9 @@ private:
 // The process's spell checker over the word list of the settings, loaded at the first call;
 // throws (and tries again at the next call) when the list cannot be loaded.
 const Spell& spell();
+// Starts loading it in the background; spell() then waits for that load instead of starting
+// its own.
+void load_word_list_early();
 
 // The number of distinct known words of a text; numbers and one-character tokens do not count.
 int count_word1(std::string_view text, const Spell& checker);
