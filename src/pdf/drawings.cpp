@@ -178,7 +178,7 @@ struct DrawingsReader::State {
     std::unique_ptr<fz_device, DeviceDrop> dev;
 };
 
-DrawingsReader::DrawingsReader(fz_context* ctx) : state_(new State{ctx, {}, {nullptr, DeviceDrop{ctx}}}) {
+DrawingsReader::DrawingsReader(fz_context* ctx) : state_(std::make_unique<State>(State{ctx, {}, {nullptr, DeviceDrop{ctx}}})) {
     TraceDevice* raw = nullptr;
     guarded(ctx, [&] { raw = fz_new_derived_device(ctx, TraceDevice); });
     state_->dev.reset(&raw->super);

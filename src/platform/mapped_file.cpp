@@ -16,7 +16,7 @@
 namespace platform {
 
 std::shared_ptr<const MappedFile> MappedFile::open(const std::string& path) {
-    std::shared_ptr<MappedFile> file(new MappedFile());
+    auto file = std::make_shared<MappedFile>(Token{});
 #ifndef _WIN32
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open " + path);

@@ -9,7 +9,10 @@
 namespace platform {
 
 class MappedFile {
+    struct Token {};  // only open() makes one
+
 public:
+    explicit MappedFile(Token) {}
     // The file at the UTF-8 path; throws std::runtime_error when it cannot be opened or read.
     static std::shared_ptr<const MappedFile> open(const std::string& path);
     ~MappedFile();
@@ -19,7 +22,6 @@ public:
     std::string_view bytes() const { return {data_, size_}; }
 
 private:
-    MappedFile() = default;
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;  // else data_ points into copy_
