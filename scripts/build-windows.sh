@@ -3,8 +3,8 @@
 # packages, and tests it under Wine.
 #
 #   build-windows.sh                   build velmo.exe and write dist/velmo-windows-x64.zip
-#   build-windows.sh --test            the same, and run the unit tests under Wine (for now the
-#                                      Windows tests with HTTP through libcurl on Schannel)
+#   build-windows.sh --test            the same, run the unit tests under Wine, then velmo.exe from
+#                                      the zip end to end (tests/windows/e2e_wine.py)
 #   build-windows.sh --platform-tests  only the platform and text layers and their tests (plus the
 #                                      Windows behaviours of tests/windows), run under Wine; this
 #                                      needs no PDF library and is what scripts/test.sh runs
@@ -145,6 +145,32 @@ build_libraries() {
     -DCMAKE_CXX_FLAGS="-include cstdint"
 }
 
+# The folder a user unzips and starts velmo.exe in: the program (the compiler's runtime is linked
+# in, so it needs only Windows' own DLLs), the working files scripts/prepare-workdir.sh writes on
+# Linux (velmo.txt, the corpus cache file, font.ttf), and what Linux takes from the system: the word
+# list, the Hunspell files of the en_US dictionary and the fallback fonts.
+zip=$root/dist/velmo-windows-x64.zip
+package() {
+  local build=$1 name=velmo-windows-x64
+  local stage=$bw/package/$name
+  local files=(/usr/share/dict/american-english /usr/share/hunspell/en_US.dic /usr/share/hunspell/en_US.aff
+               /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
+  for f in "${files[@]}"; do
+    [ -f "$f" ] || { echo "missing $f (see scripts/install-deps.sh)" >&2; exit 1; }
+  done
+  rm -rf "$bw/package"
+  mkdir -p "$stage/dictionaries" "$root/dist"
+  x86_64-w64-mingw32-strip -o "$stage/velmo.exe" "$build/velmo.exe"
+  bash "$root/scripts/prepare-workdir.sh" "$stage"
+  cp /usr/share/dict/american-english "$stage/"
+  cp /usr/share/hunspell/en_US.dic /usr/share/hunspell/en_US.aff "$stage/dictionaries/"
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$stage/"
+  cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$stage/Symbola.ttf"
+  rm -f "$zip"
+  (cd "$bw/package" && zip -q -r -X "$zip" "$name")
+  log "wrote $zip ($(du -k "$zip" | cut -f1) KiB)"
+}
+
 build_icu
 build_googletest
 link_json_headers
@@ -155,10 +181,12 @@ if [ "$mode" = platform ]; then
 fi
 
 build_libraries
+link_httplib_header
+tests=OFF
+[ "$mode" = test ] && tests=ON
+velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON -DVELMO_BUILD_TESTS=$tests
+package "$bw/full"
 if [ "$mode" = test ]; then
-  link_httplib_header
-  velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON
   wine_ctest "$bw/full"
+  python3 "$root/tests/windows/e2e_wine.py" "$zip" "$root/../shared/fixtures/pdf/two-pages.pdf"
 fi
-echo "build-windows: the libraries are built in $deps; MuPDF and velmo.exe are not built yet (use --platform-tests for the tests)" >&2
-exit 1

@@ -1,5 +1,6 @@
 #include "need/tranpdf/words.h"
 
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "text/pyparse.h"
 #include "text/utf8.h"
@@ -105,7 +106,7 @@ bool Spell::contains(std::string_view word) const {
 
 Spell Spell::load(const std::string& path) {
     // One read of the whole list: a line-by-line read costs several times as much.
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::fs_path(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot open the word list " + path);
     std::string text;
     in.seekg(0, std::ios::end);
