@@ -124,6 +124,13 @@ link_httplib_header() {
   ln -sfn "$(debian_source cpp-httplib)/httplib.h" "$deps/include/httplib.h"
 }
 
+# MuPDF with jbig2dec and MuJS, each from its Debian source, on the libraries above (see
+# windows/mupdf/CMakeLists.txt for what differs from Debian's Linux build).
+build_mupdf() {
+  cmake_dep mupdf "$root/windows/mupdf" -DMUPDF_SOURCE_DIR="$(debian_source mupdf)" \
+    -DJBIG2DEC_SOURCE_DIR="$(debian_source jbig2dec)" -DMUJS_SOURCE_DIR="$(debian_source mujs)"
+}
+
 # The libraries MuPDF, qpdf and the HTTP client need, each from its Debian source package.
 build_libraries() {
   cmake_dep zlib "$root/windows/zlib" -DZLIB_SOURCE_DIR="$(debian_source zlib)"
@@ -143,6 +150,7 @@ build_libraries() {
   cmake_dep qpdf "$(debian_source qpdf)" -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF \
     -DBUILD_STATIC_LIBS=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="-include cstdint"
+  build_mupdf
 }
 
 # The folder a user unzips and starts velmo.exe in: the program (the compiler's runtime is linked
