@@ -151,6 +151,8 @@ build_libraries() {
     -DBUILD_STATIC_LIBS=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="-include cstdint"
   build_mupdf
+  # The HTML5 parser that reads the Bing translator's page.
+  cmake_dep gumbo "$root/windows/gumbo" -DGUMBO_SOURCE_DIR="$(debian_source ruby-nokogiri)/gumbo-parser"
 }
 
 # The folder a user unzips and starts velmo.exe in: the program (the compiler's runtime is linked

@@ -154,8 +154,9 @@ def main():
             dialog = find_dialog(60)
             check(dialog is not None, "the Open File dialog appears")
             if dialog:
-                # The file name box has the focus when the dialog opens.
-                xdotool("windowactivate", "--sync", dialog)
+                # No window manager runs on the virtual display: the dialog is given the keyboard
+                # directly; its file name box has the focus when it opens.
+                xdotool("windowfocus", "--sync", dialog)
                 time.sleep(1)
                 xdotool("type", "--delay", "30", windows_path(paper))
                 time.sleep(0.5)
@@ -166,7 +167,10 @@ def main():
             check(program.wait_for(PROMPT, 30, mark), "the prompt comes back after the job")
             program.write("exit\n")
             program.proc.stdin.close()
-            code = program.proc.wait(timeout=60)
+            try:
+                code = program.proc.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                code = "no end"
             check(code == 0, f"velmo.exe ends with 0 (got {code})")
         finally:
             if program.proc.poll() is None:
@@ -177,8 +181,9 @@ def main():
         out = program.text()
         translated = papers / "translated_第一篇 paper.pdf"
         merged = papers / "merged_translated_第一篇 paper.pdf"
-        check("请选择pdf文本上传！\n" + windows_path(paper) + "\n" in out, "the chosen path is shown")
+        check(PROMPT + windows_path(paper) + "\n" in out, "the chosen path is shown")
         check("生成的翻译文件名称为:" + windows_path(translated) + "\n" in out, "the translated document's name is shown")
+        check("生成的合成文件名称为:" + windows_path(merged) + "\n" in out, "the bilingual document's name is shown")
         check(out.endswith(PROMPT + EXIT), "the exit message ends the output")
         check(sorted(p.name for p in papers.iterdir()) == sorted([paper.name, translated.name, merged.name]),
               "exactly the two documents appear beside the paper (no working copy left)")
@@ -187,7 +192,7 @@ def main():
         if merged.exists():
             text = page_text(merged)
             check(TRANSLATION in text, "the bilingual document holds the Chinese text")
-            check("the" in text.lower(), "the bilingual document holds the English text")
+            check("obturation" in text, "the bilingual document holds the English text")
         check(any(r.startswith("/api/trans/vip/translate?") for r in Services.requests), "Baidu was asked")
         check(Services.requests.count("/") == 1, "the download site was asked once")
 
