@@ -198,5 +198,9 @@ velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON -DVELMO_BUILD_TESTS=$tests
 package "$bw/full"
 if [ "$mode" = test ]; then
   wine_ctest "$bw/full"
+  # A Wine session of its own: keys typed on the display did not reach a session that the tests'
+  # consoles and dialogs had used.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
   python3 "$root/tests/windows/e2e_wine.py" "$zip" "$root/../shared/fixtures/pdf/two-pages.pdf"
 fi

@@ -105,6 +105,15 @@ def find_dialog(seconds):
     return None
 
 
+def dialog_closes(window, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if xdotool("getwindowname", window).returncode != 0:
+            return True
+        time.sleep(0.5)
+    return False
+
+
 def page_text(pdf):
     return subprocess.run(["mutool", "draw", "-F", "txt", "-o", "-", str(pdf)], capture_output=True,
                           text=True, check=True).stdout
@@ -161,8 +170,9 @@ def main():
                 xdotool("type", "--delay", "30", windows_path(paper))
                 time.sleep(0.5)
                 xdotool("key", "Return")
+                check(dialog_closes(dialog, 30), "the dialog takes the typed path and closes")
             mark = len(program.text())
-            done = program.wait_for("总的翻译时间为", 300, mark)
+            done = program.wait_for("总的翻译时间为", 180, mark)
             check(done, "the job ends")
             check(program.wait_for(PROMPT, 30, mark), "the prompt comes back after the job")
             program.write("exit\n")
