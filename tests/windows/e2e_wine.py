@@ -9,7 +9,7 @@ with the Chinese translation in them, and the console text must be the program's
 
     e2e_wine.py ZIP FIXTURE_PDF
 
-Needs DISPLAY (Xvfb), WINEPREFIX, xdotool and mutool; scripts/build-windows.sh --test runs it.
+Needs DISPLAY (Xvfb), WINEPREFIX, xdotool, mutool and qpdf; scripts/build-windows.sh --test runs it.
 """
 import http.server
 import json
@@ -197,6 +197,10 @@ def main():
         check(out.endswith(PROMPT + EXIT), "the exit message ends the output")
         check(sorted(p.name for p in papers.iterdir()) == sorted([paper.name, translated.name, merged.name]),
               "exactly the two documents appear beside the paper (no working copy left)")
+        for pdf in (translated, merged):
+            if pdf.exists():
+                check(subprocess.run(["qpdf", "--check", str(pdf)], capture_output=True).returncode == 0,
+                      f"qpdf finds {pdf.name} sound")
         if translated.exists():
             check(TRANSLATION in page_text(translated), "the translated document holds the Chinese text")
         if merged.exists():
