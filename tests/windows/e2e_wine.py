@@ -114,6 +114,29 @@ def dialog_closes(window, seconds):
     return False
 
 
+def choose_in_dialog(dialog, path):
+    """Types the path into the dialog's file name box and presses Enter, as a user would.
+
+    No window manager runs on the virtual display: the dialog is given the keyboard directly; its
+    file name box has the focus when it opens. xdotool types a character that the keyboard map
+    lacks (a Chinese one) by mapping a spare key to it for the moment, and now and then Wine misses
+    such a key: then the name box is emptied and the path typed again.
+    """
+    for attempt in range(3):
+        xdotool("windowfocus", "--sync", dialog)
+        time.sleep(1)
+        if attempt:
+            print("e2e_wine: the dialog is still open; typing the path again", file=sys.stderr)
+            xdotool("key", "End")
+            xdotool("key", "--repeat", "150", "--delay", "5", "BackSpace")
+        xdotool("type", "--delay", "60", path)
+        time.sleep(0.5)
+        xdotool("key", "Return")
+        if dialog_closes(dialog, 15):
+            return True
+    return False
+
+
 def page_text(pdf):
     return subprocess.run(["mutool", "draw", "-F", "txt", "-o", "-", str(pdf)], capture_output=True,
                           text=True, check=True).stdout
@@ -163,14 +186,7 @@ def main():
             dialog = find_dialog(60)
             check(dialog is not None, "the Open File dialog appears")
             if dialog:
-                # No window manager runs on the virtual display: the dialog is given the keyboard
-                # directly; its file name box has the focus when it opens.
-                xdotool("windowfocus", "--sync", dialog)
-                time.sleep(1)
-                xdotool("type", "--delay", "30", windows_path(paper))
-                time.sleep(0.5)
-                xdotool("key", "Return")
-                check(dialog_closes(dialog, 30), "the dialog takes the typed path and closes")
+                check(choose_in_dialog(dialog, windows_path(paper)), "the dialog takes the typed path and closes")
             mark = len(program.text())
             done = program.wait_for("总的翻译时间为", 180, mark)
             check(done, "the job ends")
