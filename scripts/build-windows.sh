@@ -163,19 +163,20 @@ zip=$root/dist/velmo-windows-x64.zip
 package() {
   local build=$1 name=velmo-windows-x64
   local stage=$bw/package/$name
-  local files=(/usr/share/dict/american-english /usr/share/hunspell/en_US.dic /usr/share/hunspell/en_US.aff
-               /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
-  for f in "${files[@]}"; do
+  local word_list=/usr/share/dict/american-english hunspell=/usr/share/hunspell
+  local dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  local symbola=/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf
+  for f in "$word_list" "$hunspell/en_US.dic" "$hunspell/en_US.aff" "$dejavu" "$symbola"; do
     [ -f "$f" ] || { echo "missing $f (see scripts/install-deps.sh)" >&2; exit 1; }
   done
   rm -rf "$bw/package"
   mkdir -p "$stage/dictionaries" "$root/dist"
   x86_64-w64-mingw32-strip -o "$stage/velmo.exe" "$build/velmo.exe"
   bash "$root/scripts/prepare-workdir.sh" "$stage"
-  cp /usr/share/dict/american-english "$stage/"
-  cp /usr/share/hunspell/en_US.dic /usr/share/hunspell/en_US.aff "$stage/dictionaries/"
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$stage/"
-  cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$stage/Symbola.ttf"
+  cp "$word_list" "$stage/"
+  cp "$hunspell/en_US.dic" "$hunspell/en_US.aff" "$stage/dictionaries/"
+  cp "$dejavu" "$stage/DejaVuSans.ttf"
+  cp "$symbola" "$stage/Symbola.ttf"
   rm -f "$zip"
   (cd "$bw/package" && zip -q -r -X "$zip" "$name")
   log "wrote $zip ($(du -k "$zip" | cut -f1) KiB)"
