@@ -3,8 +3,8 @@
 # packages, and tests it under Wine.
 #
 #   build-windows.sh                   build velmo.exe and write dist/velmo-windows-x64.zip
-#   build-windows.sh --test            the same, and run the unit tests under Wine (for now the
-#                                      Windows tests with HTTP through libcurl on Schannel)
+#   build-windows.sh --test            the same, run the unit tests under Wine, then velmo.exe from
+#                                      the zip end to end (tests/windows/e2e_wine.py)
 #   build-windows.sh --platform-tests  only the platform and text layers and their tests (plus the
 #                                      Windows behaviours of tests/windows), run under Wine; this
 #                                      needs no PDF library and is what scripts/test.sh runs
@@ -124,6 +124,13 @@ link_httplib_header() {
   ln -sfn "$(debian_source cpp-httplib)/httplib.h" "$deps/include/httplib.h"
 }
 
+# MuPDF with jbig2dec and MuJS, each from its Debian source, on the libraries above (see
+# windows/mupdf/CMakeLists.txt for what differs from Debian's Linux build).
+build_mupdf() {
+  cmake_dep mupdf "$root/windows/mupdf" -DMUPDF_SOURCE_DIR="$(debian_source mupdf)" \
+    -DJBIG2DEC_SOURCE_DIR="$(debian_source jbig2dec)" -DMUJS_SOURCE_DIR="$(debian_source mujs)"
+}
+
 # The libraries MuPDF, qpdf and the HTTP client need, each from its Debian source package.
 build_libraries() {
   cmake_dep zlib "$root/windows/zlib" -DZLIB_SOURCE_DIR="$(debian_source zlib)"
@@ -143,6 +150,36 @@ build_libraries() {
   cmake_dep qpdf "$(debian_source qpdf)" -DREQUIRE_CRYPTO_NATIVE=ON -DUSE_IMPLICIT_CRYPTO=OFF \
     -DBUILD_STATIC_LIBS=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_DOC=OFF -DINSTALL_EXAMPLES=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="-include cstdint"
+  build_mupdf
+  # The HTML5 parser that reads the Bing translator's page.
+  cmake_dep gumbo "$root/windows/gumbo" -DGUMBO_SOURCE_DIR="$(debian_source ruby-nokogiri)/gumbo-parser"
+}
+
+# The folder a user unzips and starts velmo.exe in: the program (the compiler's runtime is linked
+# in, so it needs only Windows' own DLLs), the working files scripts/prepare-workdir.sh writes on
+# Linux (velmo.txt, the corpus cache file, font.ttf), and what Linux takes from the system: the word
+# list, the Hunspell files of the en_US dictionary and the fallback fonts.
+zip=$root/dist/velmo-windows-x64.zip
+package() {
+  local build=$1 name=velmo-windows-x64
+  local stage=$bw/package/$name
+  local word_list=/usr/share/dict/american-english hunspell=/usr/share/hunspell
+  local dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  local symbola=/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf
+  for f in "$word_list" "$hunspell/en_US.dic" "$hunspell/en_US.aff" "$dejavu" "$symbola"; do
+    [ -f "$f" ] || { echo "missing $f (see scripts/install-deps.sh)" >&2; exit 1; }
+  done
+  rm -rf "$bw/package"
+  mkdir -p "$stage/dictionaries" "$root/dist"
+  x86_64-w64-mingw32-strip -o "$stage/velmo.exe" "$build/velmo.exe"
+  bash "$root/scripts/prepare-workdir.sh" "$stage"
+  cp "$word_list" "$stage/"
+  cp "$hunspell/en_US.dic" "$hunspell/en_US.aff" "$stage/dictionaries/"
+  cp "$dejavu" "$stage/DejaVuSans.ttf"
+  cp "$symbola" "$stage/Symbola.ttf"
+  rm -f "$zip"
+  (cd "$bw/package" && zip -q -r -X "$zip" "$name")
+  log "wrote $zip ($(du -k "$zip" | cut -f1) KiB)"
 }
 
 build_icu
@@ -155,10 +192,16 @@ if [ "$mode" = platform ]; then
 fi
 
 build_libraries
+link_httplib_header
+tests=OFF
+[ "$mode" = test ] && tests=ON
+velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON -DVELMO_BUILD_TESTS=$tests
+package "$bw/full"
 if [ "$mode" = test ]; then
-  link_httplib_header
-  velmo_build "$bw/full" -DVELMO_WINDOWS_FULL=ON
   wine_ctest "$bw/full"
+  # A Wine session of its own: keys typed on the display did not reach a session that the tests'
+  # consoles and dialogs had used.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  python3 "$root/tests/windows/e2e_wine.py" "$zip" "$root/../shared/fixtures/pdf/two-pages.pdf"
 fi
-echo "build-windows: the libraries are built in $deps; MuPDF and velmo.exe are not built yet (use --platform-tests for the tests)" >&2
-exit 1

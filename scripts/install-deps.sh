@@ -16,8 +16,8 @@ packages=(
   # tests and tools
   libcpp-httplib-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qpdf mupdf-tools openssl python3-pdfminer ca-certificates
-  # the Windows program: cross-compiler, Debian's sources (dpkg-source), tests under Wine
-  g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine64 xvfb xdotool locales
+  # the Windows program: cross-compiler, Debian's sources (dpkg-source), tests under Wine, the zip
+  g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine64 xvfb xdotool locales zip
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )

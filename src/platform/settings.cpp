@@ -1,8 +1,10 @@
 #include "platform/settings.h"
 
+#include "platform/files.h"
 #include "platform/wide_text.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -19,6 +21,17 @@ void apply(const char* name, std::string& field) {
 const Settings* g_override = nullptr;
 
 }  // namespace
+
+#ifdef _WIN32
+std::string shipped_word_list() {
+    constexpr const char* kName = "american-english";
+    try {
+        return narrow((program_folder() / kName).wstring());
+    } catch (const std::runtime_error&) {
+        return kName;  // the system does not say where the program is: the working folder
+    }
+}
+#endif
 
 Settings Settings::from_environment() {
     Settings s;

@@ -6,6 +6,11 @@
 
 namespace platform {
 
+#ifdef _WIN32
+// Windows has no system word list: the one shipped beside velmo.exe.
+std::string shipped_word_list();
+#endif
+
 struct Settings {
     std::string watermark = "本文由 velmo 翻译 velmo.example";  // VELMO_WATERMARK
     std::string product_site = "https://velmo.example";              // VELMO_PRODUCT_SITE
@@ -21,7 +26,11 @@ struct Settings {
     std::string tencent_ai_host = "api.ai.qq.com";                   // VELMO_TENCENT_AI_HOST (HTTPS)
     std::string tencent_web_host = "fanyi.qq.com";                   // VELMO_TENCENT_WEB_HOST (HTTPS)
     std::string ca_bundle;                                           // VELMO_CA_BUNDLE (empty: the system's)
+#ifdef _WIN32
+    std::string word_list = shipped_word_list();                     // VELMO_WORD_LIST
+#else
     std::string word_list = "/usr/share/dict/american-english";      // VELMO_WORD_LIST
+#endif
     std::string enchant_dict = "en_US";                              // VELMO_ENCHANT_DICT
 
     // The defaults with every VELMO_* variable that is set applied over them.

@@ -13,8 +13,18 @@
 namespace translators {
 namespace {
 
+// Debian's Gumbo frees a parse with the options it was made with; the maintained fork that the
+// Windows build compiles (from nokogiri's sources) needs only the parse.
+template <typename Output>
+void destroy_parse(Output* output) {
+    if constexpr (requires { gumbo_destroy_output(&kGumboDefaultOptions, output); })
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    else
+        gumbo_destroy_output(output);
+}
+
 struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+    void operator()(GumboOutput* output) const { destroy_parse(output); }
 };
 using ParsedHtml = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
 

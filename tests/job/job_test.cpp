@@ -240,7 +240,14 @@ TEST_F(JobTest, CtrlCWhileSavingReportsTheOutputsAndGoesOn) {
     const std::string& out = console.output();
     EXPECT_NE(out.find("生成文件出现异常\n\r生成的合成文件名称为:"), std::string::npos) << out;
     EXPECT_NE(out.find("\r总的翻译时间为: "), std::string::npos);
+#ifdef _WIN32
+    // The interrupted save leaves the working copy open until the job returns, and Windows deletes
+    // no open file: the copy stays, and the job says so.
+    EXPECT_TRUE(fs::exists(dir / "backup_paper.pdf"));
+    EXPECT_NE(out.find("\n删除临时文件失败\n\r总的翻译时间为: "), std::string::npos) << out;
+#else
     EXPECT_FALSE(fs::exists(dir / "backup_paper.pdf"));
+#endif
     EXPECT_EQ(download.request_count(), 1u);
 }
 

@@ -1,11 +1,27 @@
 #include "pdf/document.h"
+#include "pdf/embedded_font.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
 
 using testing_support::fixture;
 using testing_support::hostile;
+
+namespace {
+
+// A path as the program holds it: UTF-8, in the system's own form (on Windows a drive letter
+// and backslashes).
+std::string utf8(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return {s.begin(), s.end()};
+}
+
+}  // namespace
 
 TEST(Document, OpensAPaperAndCountsItsPages) {
     auto doc = pdf::Document::open(fixture("tracemonkey-pldi-09.pdf").string());
@@ -89,4 +105,30 @@ TEST(Document, PageContentsAreCompressedAtTheLevelAsked) {
         packed.resize(size);
         EXPECT_TRUE(five.raw[k] == packed) << "page " << k + 1;
     }
+}
+
+TEST(Document, FilesUnderChineseNamesWithBlanksAreReadAndWritten) {
+    // MuPDF reads and writes the PDF and reads the font, qpdf reads and writes the PDF: each opens
+    // files its own way, all from UTF-8 paths.
+    testing_support::TempDir dir;
+    const auto folder = dir.path() / std::filesystem::path(u8"论文 集");
+    std::filesystem::create_directory(folder);
+    const auto paper = folder / std::filesystem::path(u8"第一篇 paper.pdf");
+    const auto saved = folder / std::filesystem::path(u8"第一篇 paper（译）.pdf");
+    const auto rewritten = folder / std::filesystem::path(u8"双语 对照.pdf");
+    const auto font = folder / std::filesystem::path(u8"字体 font.ttf");
+    std::filesystem::copy_file(fixture("two-pages.pdf"), paper);
+    std::filesystem::copy_file(testing_support::kChineseFont, font);
+
+    auto doc = pdf::Document::open(utf8(paper));
+    EXPECT_EQ(doc.page_count(), 2);
+    doc.save(utf8(saved));
+    EXPECT_GT(pdf::EmbeddedFont(*doc.context(), utf8(font)).glyph_id(U'译'), 0);
+
+    QPDF qpdf;
+    qpdf.processFile(utf8(saved).c_str());
+    EXPECT_EQ(qpdf.getAllPages().size(), 2u);
+    QPDFWriter writer(qpdf, utf8(rewritten).c_str());
+    writer.write();
+    EXPECT_EQ(pdf::Document::open(utf8(rewritten)).page_count(), 2);
 }

@@ -3,11 +3,12 @@
 #include "pdf/textbox.h"
 #include "support/files.h"
 #include "support/page_text.h"
+#include "support/pdf_probe.h"
 #include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -20,6 +21,7 @@ using testing_support::TempDir;
 using testing_support::is_han;
 using testing_support::is_latin_letter;
 using testing_support::page_chars;
+using testing_support::qpdf_check;
 using testing_support::text_in;
 
 const char* const kDroid = testing_support::kChineseFont;
@@ -36,11 +38,6 @@ bool inside(const fz_rect& inner, const fz_rect& outer) {
     const float slack = 0.01f;
     return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
            inner.y1 <= outer.y1 + slack;
-}
-
-bool qpdf_check(const std::filesystem::path& path) {
-    std::string cmd = "qpdf --check '" + path.string() + "' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
 }
 
 std::string utf8(const std::u32string& s) { return text::to_utf8(s); }
@@ -133,7 +130,7 @@ TEST(Textbox, WritesSearchableChineseInsideTheRectangle) {
     for (const auto& b : boxes) EXPECT_GE(setter.insert_textbox(page, b.rect, text, 11, 1.2, b.align), 0);
     setter.finish();
     auto out = paper.save();
-    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_EQ(qpdf_check(out), 0);
     EXPECT_LT(std::filesystem::file_size(out), 100'000u) << "the font is embedded as a subset";
 
     auto chars = page_chars(out, 0);
@@ -158,14 +155,14 @@ TEST(Textbox, ReturnsTheHeightLeftAndWritesNothingWhenTheTextDoesNotFit) {
     Paper paper(1);
     pdf::Typesetter setter(paper.doc, paper.font.string());
     auto page = paper.doc.load_page(0);
-    fz_rect small{100, 600, 200, 620};
-    double one_line = setter.insert_textbox(page, small, "短", 10);
+    fz_rect one_line_box{100, 600, 200, 620};
+    double one_line = setter.insert_textbox(page, one_line_box, "短", 10);
     EXPECT_GT(one_line, 0);
     EXPECT_LT(one_line, 20 - 10 * 0.8) << "a Chinese character is most of an em tall";
     double more = setter.insert_textbox(page, {300, 600, 400, 620}, "这是一段在这个小小的矩形里放不下的很长很长很长很长的文字", 10);
     EXPECT_LT(more, 0);
     auto chars = page_chars(paper.save(), 0);
-    EXPECT_EQ(text_in(chars, small), U"短");
+    EXPECT_EQ(text_in(chars, one_line_box), U"短");
     EXPECT_TRUE(text_in(chars, {300, 600, 400, 620}).empty());
 }
 
@@ -269,7 +266,7 @@ TEST(Textbox, FontsOutliveTheTypesetterAndStayApart) {
         EXPECT_GE(mono.insert_textbox(page, latin, "Whole font", 11), 0);
     }
     auto out = paper.save();
-    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_EQ(qpdf_check(out), 0);
     EXPECT_GT(std::filesystem::file_size(out), 1'000'000u) << "the whole Chinese font is kept";
     auto chars = page_chars(out, 0);
     EXPECT_EQ(utf8(text_in(chars, chinese)), "整个字体");
@@ -328,7 +325,7 @@ TEST(Textbox, SymbolsTheChineseFontLacksAreDrawnAndCopyOutAsThemselves) {
     ASSERT_GE(setter.insert_textbox(page, block, text, 11), 0);
     setter.finish();
     auto out = paper.save();
-    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_EQ(qpdf_check(out), 0);
 
     EXPECT_EQ(utf8(text_in(page_chars(out, 0, true), block)), text);
     auto glyphs = drawn_glyphs(out, 0);
@@ -373,7 +370,7 @@ TEST(Textbox, CharactersNoFontHasAreBoxesAndLigaturesFallBackOnTheirLetters) {
         ASSERT_GE(setter.insert_textbox(page, block, c.text, 12), 0);
         setter.finish();
         auto out = paper.save();
-        EXPECT_TRUE(qpdf_check(out));
+        EXPECT_EQ(qpdf_check(out), 0);
         EXPECT_EQ(without_blanks(utf8(text_in(page_chars(out, 0, true), block))), c.copied);
         auto glyphs = drawn_glyphs(out, 0);
         EXPECT_EQ(std::count_if(glyphs.begin(), glyphs.end(), [](const DrawnGlyph& g) { return g.c != U' '; }), c.glyphs);
@@ -455,17 +452,17 @@ TEST(Redaction, RemovesTheTextUnderTheRectangleAndKeepsTheRestInPlace) {
     for (const auto& r : blocks) pdf::redact_rect(page, r);
     EXPECT_THROW(pdf::redact_rect(page, {10, 10, 10, 50}), pdf::Error);
     auto out = paper.save();
-    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_EQ(qpdf_check(out), 0);
 
     auto after = page_chars(out, 1);
     for (const auto& r : blocks) EXPECT_TRUE(text_in(after, r).empty());
     // Characters well away from the redacted blocks stay exactly where they were.
     size_t kept = 0, moved = 0;
     for (const auto& c : before) {
-        bool near = false;
-        for (const auto& r : blocks) near = near || !fz_is_empty_rect(fz_intersect_rect(fz_expand_rect(r, 1), c.box));
+        bool close = false;
+        for (const auto& r : blocks) close = close || !fz_is_empty_rect(fz_intersect_rect(fz_expand_rect(r, 1), c.box));
         // Zero-width tails of expanded ligatures have no position of their own.
-        if (near || c.box.x1 - c.box.x0 < 0.01) continue;
+        if (close || c.box.x1 - c.box.x0 < 0.01) continue;
         ++kept;
         bool found = false;
         for (const auto& a : after) {

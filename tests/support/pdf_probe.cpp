@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace testing_support {
 
@@ -171,9 +171,21 @@ std::vector<PageDict> page_dicts(const std::filesystem::path& pdf) {
 }
 
 int qpdf_check(const std::filesystem::path& pdf) {
-    const std::string command = "qpdf --check '" + pdf.string() + "' > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // qpdf's own program is this job run from its arguments; its report is not wanted.
+    std::ostringstream report;
+    auto log = QPDFLogger::create();
+    log->setOutputStreams(&report, &report);
+    const std::string file = pdf.string();
+    const char* argv[] = {"qpdf", "--check", file.c_str(), nullptr};
+    try {
+        QPDFJob job;
+        job.setLogger(log);
+        job.initializeFromArgv(argv);
+        job.run();
+        return job.getExitCode();
+    } catch (const std::exception&) {
+        return QPDFJob::EXIT_ERROR;
+    }
 }
 
 void expect_sound_pdf(const std::filesystem::path& pdf) {

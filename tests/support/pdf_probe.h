@@ -56,7 +56,7 @@ struct PageDict {
 };
 std::vector<PageDict> page_dicts(const std::filesystem::path& pdf);
 
-// Exit status of `qpdf --check` on the file (0: no errors or warnings).
+// The exit status `qpdf --check` gives the file (0: no errors or warnings, 2: errors, 3: warnings).
 int qpdf_check(const std::filesystem::path& pdf);
 // Expects the file to pass `qpdf --check` and MuPDF to open it and load each of its pages.
 void expect_sound_pdf(const std::filesystem::path& pdf);

@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -101,6 +103,7 @@ RecordedRequest record(const httplib::Request& req) {
     return r;
 }
 
+#ifndef _WIN32
 // A throw-away CA and a certificate for 127.0.0.1 and localhost signed by it, made once per
 // process with the openssl command line and removed at exit.
 class Certificates {
@@ -143,6 +146,7 @@ const Certificates& certificates() {
     static const Certificates certs;
     return certs;
 }
+#endif
 
 // The pool that runs a server's connections, counting them: the server hands it one task per
 // connection it accepts.
@@ -173,6 +177,10 @@ private:
 // waiting on an idle kept-alive connection would otherwise stop only after the keep-alive
 // time-out, and clients keep their connections open.
 void shut_connections_on(int port) {
+#ifdef _WIN32
+    // Windows lists no open sockets of a process: an idle connection ends at the keep-alive time-out.
+    (void)port;
+#else
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
         int fd = -1;
@@ -190,6 +198,7 @@ void shut_connections_on(int port) {
         }
         ::shutdown(fd, SHUT_RDWR);
     }
+#endif
 }
 
 }  // namespace
@@ -255,8 +264,13 @@ struct TestServer::Impl {
 TestServer::TestServer(Tls tls, int idle_seconds) : impl_(std::make_unique<Impl>()) {
     impl_->tls = tls == Tls::on;
     if (impl_->tls) {
+#ifdef _WIN32
+        // The Windows tests are built without OpenSSL, which cpp-httplib's TLS server needs.
+        throw std::runtime_error("no TLS test servers on Windows");
+#else
         const auto& certs = certificates();
         impl_->server = std::make_unique<httplib::SSLServer>(certs.cert().c_str(), certs.key().c_str());
+#endif
     } else {
         impl_->server = std::make_unique<httplib::Server>();
     }
@@ -345,6 +359,10 @@ void TestServer::close_connections_after(std::size_t requests) {
 
 void TestServer::delay_new_connections(double seconds) { impl_->connection_delay = seconds; }
 
+#ifdef _WIN32
+std::string TestServer::ca_file() { return ""; }  // no TLS servers: the system's store
+#else
 std::string TestServer::ca_file() { return certificates().ca(); }
+#endif
 
 }  // namespace testing_support

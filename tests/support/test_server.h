@@ -62,7 +62,8 @@ public:
     // handshake included), the way a distant server's first round trips cost time.
     void delay_new_connections(double seconds);
 
-    // The throw-away CA that signed the TLS servers' certificate (for Settings::ca_bundle).
+    // The throw-away CA that signed the TLS servers' certificate (for Settings::ca_bundle). On
+    // Windows there are no TLS test servers (the constructor throws for Tls::on) and this is "".
     static std::string ca_file();
 
 private:

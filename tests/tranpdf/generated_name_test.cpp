@@ -49,7 +49,11 @@ TEST(Paths, SplitAndJoin) {
         EXPECT_EQ(s.name, c.name) << c.path;
     }
     EXPECT_EQ(join_path("", "backup_paper.pdf"), "backup_paper.pdf");
+#ifdef _WIN32
+    EXPECT_EQ(join_path("C:\\papers", "x.pdf"), "C:\\papers\\x.pdf");
+#else
     EXPECT_EQ(join_path("a/b", "backup_paper.pdf"), "a/b/backup_paper.pdf");
+#endif
     EXPECT_EQ(join_path("/", "backup_paper.pdf"), "/backup_paper.pdf");
     EXPECT_EQ(join_path("C:\\papers\\", "x.pdf"), "C:\\papers\\x.pdf");
 }

@@ -13,7 +13,11 @@ std::string join_path(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     const char last = folder.back();
     if (last == '/' || last == '\\') return folder + name;
+#ifdef _WIN32
+    return folder + "\\" + name;  // Windows' own separator, as the path the user chose has
+#else
     return folder + "/" + name;
+#endif
 }
 
 }  // namespace need::tranpdf

@@ -12,7 +12,8 @@ struct SplitPath {
 
 // Splits at the last forward or backward slash; a path without one has an empty folder.
 SplitPath split_path(const std::string& path);
-// The folder joined with a file name, or the file name alone when the folder is empty.
+// The folder joined with a file name by the system's separator, or the file name alone when the
+// folder is empty.
 std::string join_path(const std::string& folder, const std::string& name);
 
 }  // namespace need::tranpdf
