@@ -16,16 +16,10 @@
 
 namespace {
 
+using testing_support::render_page;
+
 using testing_support::TempDir;
 
-std::vector<unsigned char> render(const pdf::Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_pixmap* pix = nullptr;
-    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_rgb(ctx), 0); });
-    std::vector<unsigned char> out(pix->samples, pix->samples + static_cast<size_t>(pix->h) * pix->stride);
-    fz_drop_pixmap(ctx, pix);
-    return out;
-}
 
 // The object numbers of the forms in the page's resources.
 std::vector<int> form_numbers(const pdf::Page& page) {
@@ -101,7 +95,7 @@ TEST(AreaRedaction, RendersAsMuPDFsRedactionAndLeavesFarFormsAlone) {
         pdf::redact_rects(page, c.rects);
         for (const fz_rect& r : c.rects) pdf::paint_white(page, r);
 
-        EXPECT_EQ(render(page), render(ref_page));
+        EXPECT_EQ(render_page(page), render_page(ref_page));
         int kept = 0;
         for (int num : form_numbers(page)) kept += std::count(before.begin(), before.end(), num) > 0;
         EXPECT_EQ(kept, c.kept_forms);

@@ -170,6 +170,15 @@ std::vector<PageDict> page_dicts(const std::filesystem::path& pdf) {
     return out;
 }
 
+std::vector<unsigned char> render_page(const pdf::Page& page) {
+    fz_context* ctx = page.ctx();
+    fz_pixmap* pix = nullptr;
+    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_rgb(ctx), 0); });
+    std::vector<unsigned char> out(pix->samples, pix->samples + static_cast<size_t>(pix->h) * pix->stride);
+    fz_drop_pixmap(ctx, pix);
+    return out;
+}
+
 int qpdf_check(const std::filesystem::path& pdf) {
     // qpdf's own program is this job run from its arguments; its report is not wanted.
     std::ostringstream report;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace pdf {
+class Page;
+}
+
 namespace testing_support {
 
 // A PDF written by hand from its objects, numbered from 1 in order; object 1 is the catalog.
@@ -38,6 +42,9 @@ std::vector<Glyph> glyphs(const std::filesystem::path& pdf, int page);
 std::string page_text(const std::filesystem::path& pdf, int page);
 // The gray level (0 black .. 255 white) of the rendered page at a point of its PDF coordinates.
 int gray_at(const std::filesystem::path& pdf, int page, double x, double y);
+
+// The page rendered at 144 dpi, RGB, its samples row by row.
+std::vector<unsigned char> render_page(const pdf::Page& page);
 
 // A link annotation as qpdf reads it.
 struct Link {

@@ -9,6 +9,7 @@
 #include "pdf/textbox.h"
 #include "platform/console.h"
 #include "support/files.h"
+#include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::render_page;
 
 using namespace need::tranpdf;
 using testing_support::TempDir;
@@ -35,15 +38,6 @@ std::string chinese_for(const std::string& english) {
 
 fz_rect rect_of(const Box& b) { return {(float)b.x0, (float)b.y0, (float)b.x1, (float)b.y1}; }
 
-// The page rendered at 144 dpi, RGB.
-std::vector<unsigned char> render(const pdf::Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_pixmap* pix = nullptr;
-    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_rgb(ctx), 0); });
-    std::vector<unsigned char> out(pix->samples, pix->samples + static_cast<size_t>(pix->h) * pix->stride);
-    fz_drop_pixmap(ctx, pix);
-    return out;
-}
 
 size_t differing_bytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     if (a.size() != b.size()) return std::max(a.size(), b.size());
@@ -128,7 +122,7 @@ void expect_loop_renders_as_one_block_at_a_time(const std::string& paper, int fa
     EXPECT_EQ(messages, static_cast<size_t>(failures));
     ASSERT_EQ(loop_doc.page_count(), ref_doc.page_count());
     for (int n = 0; n < ref_doc.page_count(); ++n) {
-        EXPECT_EQ(differing_bytes(render(loop_doc.load_page(n)), render(ref_doc.load_page(n))), 0u) << "page " << n + 1;
+        EXPECT_EQ(differing_bytes(render_page(loop_doc.load_page(n)), render_page(ref_doc.load_page(n))), 0u) << "page " << n + 1;
     }
 }
 
@@ -192,7 +186,7 @@ TEST(BlockPasses, OverlappingBlocksRenderAsOneBlockAtATime) {
         }
         passes.flush();
         EXPECT_LT(passes.passes(), static_cast<int>(blocks.size()));
-        EXPECT_EQ(differing_bytes(render(page), render(ref_page)), 0u);
+        EXPECT_EQ(differing_bytes(render_page(page), render_page(ref_page)), 0u);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "need/tranpdf/page_loop.h"
 #include "need/tranpdf/words.h"
 #include "support/files.h"
+#include "support/pdf_probe.h"
 #include "support/page_text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <filesystem>
 
 namespace {
+
+using testing_support::render_page;
 
 using namespace need::tranpdf;
 using testing_support::PageChar;
@@ -119,15 +122,6 @@ TEST(PageLoopOnAPaper, TranslatedBlocksHoldChineseOnlyAndTheRestKeepsItsEnglish)
     EXPECT_GT(kept, 3);
 }
 
-// The page rendered at 144 dpi, RGB.
-std::vector<unsigned char> render(const pdf::Page& page) {
-    fz_context* ctx = page.ctx();
-    fz_pixmap* pix = nullptr;
-    pdf::guarded(ctx, [&] { pix = fz_new_pixmap_from_page(ctx, page.page(), fz_scale(2, 2), fz_device_rgb(ctx), 0); });
-    std::vector<unsigned char> out(pix->samples, pix->samples + static_cast<size_t>(pix->h) * pix->stride);
-    fz_drop_pixmap(ctx, pix);
-    return out;
-}
 
 // The translated document saved as the job saves it, its forms no block came near not cleaned,
 // renders as one saved with every form cleaned.
@@ -160,7 +154,7 @@ TEST(PageLoopOnAPaper, TheTranslatedSaveRendersAsAFullyCleanedOne) {
     auto job = pdf::Document::open((dir / "job.pdf").string());
     ASSERT_EQ(job.page_count(), cleaned.page_count());
     for (int n = 0; n < job.page_count(); ++n)
-        EXPECT_TRUE(render(job.load_page(n)) == render(cleaned.load_page(n))) << "page " << n + 1;
+        EXPECT_TRUE(render_page(job.load_page(n)) == render_page(cleaned.load_page(n))) << "page " << n + 1;
 }
 
 }  // namespace
