@@ -97,6 +97,25 @@ TEST(Spell, WholeLinesOnlyWhateverTheLineEnds) {
     EXPECT_EQ(s.longest_word_length(), 6u);
 }
 
+TEST(Spell, EveryWordOfALongListIsFound) {
+    // Far more words than the loader handles at a time, with duplicates far apart and CRLF ends:
+    // the first, the middle and the last words are all found, and near misses are not.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    text += "w17\nw4999\n";
+    const Spell s = small_list(text);
+    std::vector<std::string> words;
+    for (int i = 0; i < 5000; ++i) words.push_back("w" + std::to_string(i));
+    EXPECT_EQ(s.known(words).size(), 5000u);
+    EXPECT_TRUE(s.known({"w5000", "w", "x17", "w17\r"}).empty());
+}
+
+TEST(Spell, LongestWordCountsCharactersNotBytes) {
+    // "éééé" has eight bytes but four characters; the six-letter word is the longest.
+    EXPECT_EQ(small_list("abcdef\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\nabc\n").longest_word_length(), 6u);
+    EXPECT_EQ(small_list("abc\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n").longest_word_length(), 4u);
+}
+
 TEST(IsNumber, Table) {
     struct Case {
         std::string s;

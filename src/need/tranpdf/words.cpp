@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -67,10 +68,30 @@ void Spell::index(std::string_view text, std::shared_ptr<const void> owner) {
     text_ = text;
     const std::string_view all = text_;
     // A power of two at least twice the line count: probes stay short.
-    const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1;
+    std::size_t lines = 1;  // counted by memchr, which reads many bytes at a time
+    for (std::size_t at = all.find('\n'); at != std::string_view::npos; at = all.find('\n', at + 1)) ++lines;
     std::size_t size = 16;
     while (size < 2 * lines) size *= 2;
     slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+
+    // A word's slot is a random place in a table larger than the core's cache: looked up one
+    // after the other, every insert waits for memory. Each slot is fetched a few words ahead
+    // instead, so that the waits overlap.
+    struct Pending {
+        std::string_view word;
+        std::size_t offset;
+        std::size_t slot;
+    };
+    constexpr std::size_t kAhead = 16;
+    std::array<Pending, kAhead> pending;
+    std::size_t queued = 0;
+    const auto insert = [&](const Pending& p) {
+        std::size_t slot = p.slot;
+        while (slots_[slot] != 0 && word_at(slots_[slot] - 1) != p.word) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(p.offset + 1);
+    };
+
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
@@ -80,14 +101,22 @@ void Spell::index(std::string_view text, std::shared_ptr<const void> owner) {
         start = end + 1;
         if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
         if (w.empty()) continue;
-        // Characters, not bytes: every byte but a continuation byte starts one (the text is UTF-8).
-        const auto chars = static_cast<std::size_t>(
-            std::count_if(w.begin(), w.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-        longest_ = std::max(longest_, chars);
-        std::size_t slot = std::hash<std::string_view>{}(w) & (slots_.size() - 1);
-        while (slots_[slot] != 0 && word_at(slots_[slot] - 1) != w) slot = (slot + 1) & (slots_.size() - 1);
-        slots_[slot] = static_cast<std::uint32_t>(offset + 1);
+        // Characters, not bytes: every byte but a continuation byte starts one (the text is
+        // UTF-8). A word of no more bytes than the longest has characters cannot be longer.
+        if (w.size() > longest_) {
+            const auto chars = static_cast<std::size_t>(std::count_if(
+                w.begin(), w.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            longest_ = std::max(longest_, chars);
+        }
+        const std::size_t slot = std::hash<std::string_view>{}(w) & mask;
+        __builtin_prefetch(&slots_[slot]);
+        Pending& place = pending[queued % kAhead];
+        if (queued >= kAhead) insert(place);
+        place = {w, offset, slot};
+        ++queued;
     }
+    // The words still waiting, in the order they came.
+    for (std::size_t i = queued > kAhead ? queued - kAhead : 0; i < queued; ++i) insert(pending[i % kAhead]);
 }
 
 std::string_view Spell::word_at(std::size_t offset) const {
