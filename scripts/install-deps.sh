@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libmupdf-dev libfreetype-dev libharfbuzz-dev libjbig2dec0-dev libjpeg-dev libopenjp2-7-dev
   libgumbo-dev libmujs-dev libfontconfig-dev
-  libqpdf-dev libenchant-2-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev
+  libqpdf-dev libgnutls28-dev libenchant-2-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libicu-dev
   # data the program reads at run time
   wamerican hunspell-en-us fonts-droid-fallback
   # fonts for the characters fonts-droid-fallback lacks (Latin, Greek, symbols), found through fontconfig

@@ -4,6 +4,7 @@
 // its request, so the next request to the same host goes over it without a new handshake.
 #include "platform/http_exchange.h"
 
+#include "platform/http_curl.h"
 #include "platform/http_sockets.h"
 
 #include "platform/interrupt.h"
@@ -25,21 +26,21 @@ constexpr int kPollMillis = 20;
 // Idle connections kept open: one per service a job talks to, with room to spare.
 constexpr long kKeptConnections = 8;
 
-// Every use of libcurl comes through here first: a thread that comes while another starts the
-// library waits for it to finish.
+// Every transfer comes through here first: a thread that comes while another opens or starts
+// the library waits for it to finish.
 void global_init() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode code = curl().global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) throw Error("HTTP library could not start");
 }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { curl().easy_cleanup(h); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+    void operator()(CURLM* h) const { curl().multi_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl().slist_free_all(l); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
@@ -51,8 +52,8 @@ struct KeptConnections {
     KeptSockets sockets;  // outlives the multi handle, which closes the kept connections
     Multi multi;
 
-    KeptConnections() : multi(curl_multi_init()) {
-        if (!multi || curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kKeptConnections) != CURLM_OK)
+    KeptConnections() : multi(curl().multi_init()) {
+        if (!multi || curl().multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kKeptConnections) != CURLM_OK)
             throw Error("HTTP request could not start");
     }
 };
@@ -66,9 +67,9 @@ KeptConnections& kept_connections() {
 class Attached {
 public:
     Attached(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {
-        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw Error("HTTP request could not start");
+        if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) throw Error("HTTP request could not start");
     }
-    ~Attached() { curl_multi_remove_handle(multi_, easy_); }
+    ~Attached() { curl().multi_remove_handle(multi_, easy_); }
     Attached(const Attached&) = delete;
     Attached& operator=(const Attached&) = delete;
 
@@ -194,14 +195,14 @@ int on_connected(void* user, char*, char*, int, int) {
 
 template <typename T>
 void set(CURL* easy, CURLoption option, T value) {
-    if (curl_easy_setopt(easy, option, value) != CURLE_OK) throw Error("HTTP request could not be set up");
+    if (curl().easy_setopt(easy, option, value) != CURLE_OK) throw Error("HTTP request could not be set up");
 }
 
 // Given headers in order; curl's own Content-Type and Expect are suppressed unless given.
 List header_list(const Request& request) {
     List list;
     auto add = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        curl_slist* grown = curl().slist_append(list.get(), line.c_str());
         if (!grown) throw Error("HTTP request could not be set up");
         (void)list.release();
         list.reset(grown);
@@ -265,23 +266,23 @@ Outcome run(CURLM* multi, CURL* easy, Transfer& t, double read_timeout, CURLcode
     curl_off_t uploaded = 0;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) throw Error("HTTP transfer failed");
+        if (curl().multi_perform(multi, &running) != CURLM_OK) throw Error("HTTP transfer failed");
         if (running == 0) break;
         if (interrupt_pending()) return Outcome::interrupted;
         // Bytes going out count as life too, so a long upload is not taken for a silent server.
         curl_off_t sent = 0;
-        if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent != uploaded) {
+        if (curl().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent != uploaded) {
             uploaded = sent;
             t.note_activity();
         }
         if (read_timeout > 0 && t.connected && SteadyClock::now() - t.last_activity > limit) {
             return Outcome::read_timeout;
         }
-        if (curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr) != CURLM_OK) throw Error("HTTP transfer failed");
+        if (curl().multi_poll(multi, nullptr, 0, kPollMillis, nullptr) != CURLM_OK) throw Error("HTTP transfer failed");
     }
     result = CURLE_OK;
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
     }
     return Outcome::finished;
@@ -289,7 +290,7 @@ Outcome run(CURLM* multi, CURL* easy, Transfer& t, double read_timeout, CURLcode
 
 // A short description of a failure: curl's own text names at most the host, never what was sent.
 std::string describe(CURLcode code, const char* error_buffer) {
-    std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+    std::string text = error_buffer[0] ? error_buffer : curl().easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return "HTTP request failed: " + text;
 }
@@ -316,7 +317,7 @@ Response exchange(const Request& request) {
     global_init();
     check_interrupt();
 
-    Easy easy(curl_easy_init());
+    Easy easy(curl().easy_init());
     if (!easy) throw Error("HTTP request could not start");
     KeptConnections& kept = kept_connections();
     kept.sockets.watch(easy.get());
@@ -350,7 +351,7 @@ Response exchange(const Request& request) {
     if (result != CURLE_OK) throw Error(describe(result, error_buffer));
     if (t.response.status == 0) {
         long status = 0;
-        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
         t.response.status = status;
     }
     return std::move(t.response);

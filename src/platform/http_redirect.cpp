@@ -1,5 +1,6 @@
 // send() and Session::send(): one request and the redirects it leads to.
 #include "platform/http.h"
+#include "platform/http_curl.h"
 #include "platform/http_exchange.h"
 
 #include <curl/curl.h>
@@ -20,10 +21,10 @@ std::string ascii_lower(std::string text) {
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 struct CurlText {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { curl().free(text); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
@@ -37,7 +38,7 @@ struct Address {
 
 std::string part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(handle, which, &raw, flags) != CURLUE_OK || !raw) {
+    if (curl().url_get(handle, which, &raw, flags) != CURLUE_OK || !raw) {
         throw Error("HTTP request failed: the address cannot be read");
     }
     const std::unique_ptr<char, CurlText> text(raw);
@@ -55,9 +56,9 @@ Address read_address(CURLU* handle) {
 
 // An address as libcurl reads a request's address (a missing scheme guessed, as it does).
 UrlHandle url_handle(const std::string& url) {
-    UrlHandle handle(curl_url());
+    UrlHandle handle(curl().url());
     if (!handle) throw Error("HTTP request could not start");
-    if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    if (curl().url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
         throw Error("HTTP request failed: the address cannot be read");
     }
     return handle;
@@ -67,7 +68,7 @@ UrlHandle url_handle(const std::string& url) {
 Address resolve(const Address& from, const std::string& location) {
     const UrlHandle handle = url_handle(from.url);
     // Spaces and bytes outside ASCII are escaped the way libcurl escapes them when it follows.
-    if (curl_url_set(handle.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+    if (curl().url_set(handle.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK) {
         throw Error("HTTP request failed: a redirect names an address that cannot be read");
     }
     Address to = read_address(handle.get());

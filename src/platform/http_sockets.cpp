@@ -1,6 +1,7 @@
 #include "platform/http_sockets.h"
 
 #include "platform/http.h"
+#include "platform/http_curl.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -14,7 +15,7 @@ namespace {
 
 template <typename T>
 void set(CURL* easy, CURLoption option, T value) {
-    if (curl_easy_setopt(easy, option, value) != CURLE_OK) throw Error("HTTP request could not be set up");
+    if (curl().easy_setopt(easy, option, value) != CURLE_OK) throw Error("HTTP request could not be set up");
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ void KeptSockets::shut_the_closed(CURLM* multi) {
     std::vector<curl_waitfd> waits;
     for (curl_socket_t s : sockets_) waits.push_back(curl_waitfd{s, CURL_WAIT_POLLIN | CURL_WAIT_POLLPRI, 0});
     int ready = 0;
-    if (curl_multi_wait(multi, waits.data(), static_cast<unsigned>(waits.size()), 0, &ready) != CURLM_OK) return;
+    if (curl().multi_wait(multi, waits.data(), static_cast<unsigned>(waits.size()), 0, &ready) != CURLM_OK) return;
     for (const curl_waitfd& w : waits) {
         if (w.revents == 0) continue;
 #ifdef _WIN32
