@@ -127,6 +127,23 @@ TEST_F(VelmoRun, TranslatesAPaperThroughBaiduAndComesBackToThePrompt) {
     EXPECT_NE(out.find("生成的翻译文件名称为:" + (dir / "translated_paper.pdf").string() + "\n"), std::string::npos);
 }
 
+TEST_F(VelmoRun, AWordListThatCannotBeLoadedEndsTheProgramOnceAPaperIsChosen) {
+    // Loaded in the background from the start, the list is still checked before the job: the
+    // program ends there, as when it was loaded in the foreground, and no document is begun.
+    const auto input = dir.copy_fixture("two-pages.pdf", "paper.pdf");
+    testing_support::write_file(dir / "latin1-words", "caf\xe9\n");
+    for (const char* list : {"missing-words", "latin1-words"}) {
+        env["VELMO_WORD_LIST"] = (dir / list).string();
+        auto p = start();
+        p->write("\n" + input.string() + "\n");
+        EXPECT_EQ(p->wait(20s), 0) << list;
+        EXPECT_TRUE(p->output().ends_with(kPrompt + "请选择pdf文本上传！\n" + input.string() + "\n" + kExit))
+            << list << "\n" << p->output();
+        EXPECT_FALSE(std::filesystem::exists(dir / "backup_paper.pdf")) << list;
+        EXPECT_FALSE(std::filesystem::exists(dir / "translated_paper.pdf")) << list;
+    }
+}
+
 TEST_F(VelmoRun, SplitAsksForPagesAndNamesTheDocumentsByThem) {
     testing_support::write_file(dir / "velmo.txt", config("baidu", 1));
     const auto input = dir.copy_fixture("arxiv-0807.3577.pdf", "paper.pdf");

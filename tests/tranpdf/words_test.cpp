@@ -74,11 +74,15 @@ TEST(CountWord1, RealParagraphWithTheProcessWordList) {
     EXPECT_EQ(&need::tranpdf::spell(), &need::tranpdf::spell());  // built once
 }
 
-TEST(Spell, LoadingFailsForAMissingOrNonUtf8List) {
+TEST(Spell, LoadingAndCheckingFailForAMissingOrNonUtf8List) {
     testing_support::TempDir dir;
-    EXPECT_THROW(Spell::load((dir / "missing").string()), std::runtime_error);
     testing_support::write_file(dir / "latin1", "caf\xe9\n");
-    EXPECT_THROW(Spell::load((dir / "latin1").string()), std::runtime_error);
+    testing_support::write_file(dir / "good", "caf\xc3\xa9\n");
+    for (const char* bad : {"missing", "latin1"}) {
+        EXPECT_THROW(Spell::load((dir / bad).string()), std::runtime_error) << bad;
+        EXPECT_THROW(Spell::check((dir / bad).string()), std::runtime_error) << bad;
+    }
+    EXPECT_NO_THROW(Spell::check((dir / "good").string()));
 }
 
 TEST(Spell, KnownKeepsCaseAndLongTokens) {

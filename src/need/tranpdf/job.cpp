@@ -129,7 +129,7 @@ std::optional<std::string> run_job(platform::Console& console, const Corpus& cor
 
 }  // namespace
 
-void load_pipeline() { (void)spell(); }
+void load_pipeline() { check_word_list(); }
 
 void warm_up() {
     load_word_list_early();

@@ -10,8 +10,9 @@
 
 namespace need::tranpdf {
 
-// Loads what every job needs once per process (the English word list among it). Throws when
-// something is missing; the program cannot translate then.
+// Checks what every job needs once per process: the English word list can be read and is
+// UTF-8 (its index is built in the background and waited for where a job first looks a word
+// up). Throws when something is missing; the program cannot translate then.
 void load_pipeline();
 // Starts in the background what the first job will need and takes long to find or read: the
 // word list, the Enchant dictionary check, the fallback fonts and the HTTP library. Their results and failures

@@ -135,7 +135,7 @@ bool Spell::contains(std::string_view word) const {
     return false;
 }
 
-Spell Spell::load(const std::string& path) {
+std::shared_ptr<const platform::MappedFile> Spell::open_checked(const std::string& path) {
     // The file mapped, not read: no copy of it, nor the pages to hold one.
     std::shared_ptr<const platform::MappedFile> file;
     try {
@@ -148,6 +148,14 @@ Spell Spell::load(const std::string& path) {
         const std::size_t bad = first_invalid_line(text);
         throw std::runtime_error("the word list " + path + " is not UTF-8 (line " + std::to_string(bad) + ")");
     }
+    return file;
+}
+
+void Spell::check(const std::string& path) { (void)open_checked(path); }
+
+Spell Spell::load(const std::string& path) {
+    std::shared_ptr<const platform::MappedFile> file = open_checked(path);
+    const std::string_view text = file->bytes();
     Spell checker;
     checker.index(text, std::move(file));
     return checker;
@@ -179,6 +187,15 @@ const Spell& spell() {
     std::lock_guard lock(l.m);
     if (!l.spell) l.spell = Spell::load(platform::settings().word_list);
     return *l.spell;
+}
+
+void check_word_list() {
+    Loaded& l = loaded();
+    {
+        std::unique_lock lock(l.m, std::try_to_lock);
+        if (lock && l.spell) return;
+    }
+    Spell::check(platform::settings().word_list);
 }
 
 void load_word_list_early() {

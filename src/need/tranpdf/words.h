@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class MappedFile;
+}
+
 namespace need::tranpdf {
 
 // The spell checker: a plain word list (one word a line), letter case respected.
@@ -19,6 +23,8 @@ class Spell {
 public:
     // Reads the word list; throws std::runtime_error when it cannot be read or is not UTF-8.
     static Spell load(const std::string& path);
+    // Throws as load() would for a list that cannot be read or is not UTF-8, without indexing it.
+    static void check(const std::string& path);
     // A checker over the given words (for tools and tests).
     explicit Spell(const std::vector<std::string>& words);
 
@@ -30,6 +36,8 @@ public:
 
 private:
     Spell() = default;
+    // The list's file, mapped, once it is known to be readable UTF-8.
+    static std::shared_ptr<const platform::MappedFile> open_checked(const std::string& path);
     // Takes the list's text, which `owner` keeps alive, and indexes its lines (LF or CRLF ends;
     // empty lines skipped).
     void index(std::string_view text, std::shared_ptr<const void> owner);
@@ -52,6 +60,9 @@ const Spell& spell();
 // Starts loading it in the background; spell() then waits for that load instead of starting
 // its own.
 void load_word_list_early();
+// Throws as spell() would when the word list cannot be loaded, without waiting for a load that
+// is under way: reading and checking the file is quick, indexing it is not.
+void check_word_list();
 
 // The number of distinct known words of a text; numbers and one-character tokens do not count.
 int count_word1(std::string_view text, const Spell& checker);
