@@ -53,8 +53,9 @@ struct Response {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// Starts the HTTP library on a thread of its own (its start loads the TLS library and reads its
-// configuration), so that the first request need not wait for it.
+// Opens and starts the HTTP library on a thread of its own (on Linux that loads libcurl with its
+// TLS and other libraries, and reads their configuration), so that the first request need not
+// wait for it.
 void start_early();
 
 // Sends one request, follows its redirects and returns the final reply, whatever its status.
